@@ -1,0 +1,139 @@
+#include "FileIO.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "Exception.h"
+#include "Limits.h"
+
+namespace {
+
+std::string Reason(int err) { return std::strerror(err); }
+
+QString Display(const std::string& path) {
+    return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+// Follows links at the target so that the file they name is replaced, not the link.
+std::string ResolveTarget(const std::string& path) {
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        char buf[PATH_MAX];
+        ssize_t n = ::readlink(current.c_str(), buf, sizeof buf);
+        if (n <= 0 || static_cast<size_t>(n) >= sizeof buf) return current;
+        std::string target(buf, static_cast<size_t>(n));
+        if (target.front() != '/') {
+            size_t slash = current.rfind('/');
+            target = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) +
+                     target;
+        }
+        current = target;
+    }
+    throw EFCreateError(Display(path) + QStringLiteral(": too many levels of links"));
+}
+
+}  // namespace
+
+QByteArray ReadFileBytes(const std::string& path) {
+    // Non-blocking open: a fifo given by name must not hang the reader.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0) throw EFOpenError(Display(path) + ": " + QString::fromStdString(Reason(errno)));
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0)
+        throw EFOpenError(Display(path) + ": " + QString::fromStdString(Reason(errno)));
+    if (!S_ISREG(st.st_mode)) throw EFOpenError(Display(path) + QStringLiteral(": not a file"));
+    if (static_cast<uint64_t>(st.st_size) > Limits::kMaxFileSize)
+        throw EFOpenError(Display(path) + QStringLiteral(": file too large"));
+    QByteArray data;
+    data.resize(static_cast<qsizetype>(st.st_size));
+    size_t done = 0;
+    const size_t want = static_cast<size_t>(st.st_size);
+    while (done < want) {
+        ssize_t n = ::read(fd.get(), data.data() + done, want - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw EFOpenError(Display(path) + ": " + QString::fromStdString(Reason(errno)));
+        }
+        if (n == 0) break;  // the file shrank while it was read
+        done += static_cast<size_t>(n);
+    }
+    data.truncate(static_cast<qsizetype>(done));
+    return data;
+}
+
+void WriteFileAtomically(const std::string& path, const QByteArray& data) {
+    const std::string target = ResolveTarget(path);
+    const size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+    std::string tmpl = (slash == std::string::npos ? std::string() : dir) + ".zorvi-save-XXXXXX";
+    std::string name = tmpl;
+    Fd fd(::mkstemp(name.data()));
+    if (fd.get() < 0)
+        throw EFCreateError(Display(path) + ": " + QString::fromStdString(Reason(errno)));
+    auto fail = [&](int err) {
+        ::unlink(name.c_str());
+        throw EFCreateError(Display(path) + ": " + QString::fromStdString(Reason(err)));
+    };
+    // Keep the permissions of the file that is replaced; a new file gets the usual ones.
+    struct stat st;
+    mode_t mode;
+    if (::stat(target.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    (void)::fchmod(fd.get(), mode);
+    size_t done = 0;
+    const size_t want = static_cast<size_t>(data.size());
+    while (done < want) {
+        ssize_t n = ::write(fd.get(), data.constData() + done, want - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(errno);
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd.get()) != 0) fail(errno);
+    if (::close(fd.release()) != 0) fail(errno);
+    if (::rename(name.c_str(), target.c_str()) != 0) fail(errno);
+}
+
+std::string LowerExtension(const std::string& path) {
+    size_t slash = path.rfind('/');
+    size_t start = slash == std::string::npos ? 0 : slash + 1;
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot < start) return {};
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return ext;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <string>
+
+// File access by byte paths: a name is never decoded, so every listed file can be opened
+// whatever its encoding.
+
+// Reads a whole regular file. Throws EFOpenError when it cannot be opened or read, is not a
+// regular file, or is larger than the readers accept.
+QByteArray ReadFileBytes(const std::string& path);
+
+// Writes data so that a failure never leaves a half-written file nor harms the file that was
+// there: the data goes to a temporary file in the same folder, which then replaces the target.
+// A link at the target is written through to the file it names. Throws EFCreateError.
+void WriteFileAtomically(const std::string& path, const QByteArray& data);
+
+// The extension of the last path component, without the dot, in lower case ASCII; "" if none.
+std::string LowerExtension(const std::string& path);

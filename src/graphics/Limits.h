@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Every limit that the readers enforce on outside input lives here.
+namespace Limits {
+
+// Largest picture, in pixels, that any reader will allocate for.
+inline constexpr uint64_t kMaxPixels = uint64_t{1} << 28;
+// Largest side of a picture; keeps every row and offset computation inside 32 bits.
+inline constexpr uint32_t kMaxSide = 1u << 17;
+// Largest file that is read into memory.
+inline constexpr uint64_t kMaxFileSize = uint64_t{1} << 30;
+// Longest side of the reduced rendition that a picture keeps for drawing small.
+inline constexpr int kRenditionSide = 256;
+// Full-size pixels kept for pictures drawn at or near full size (bytes, all pictures together).
+inline constexpr uint64_t kFullPixelCacheBytes = uint64_t{384} << 20;
+
+// Icons.
+inline constexpr uint32_t kMaxIconEntries = 512;
+inline constexpr int kIconSize = 32;
+
+// Metafiles.
+inline constexpr uint64_t kMaxMetafileRecords = 4'000'000;
+inline constexpr uint32_t kMaxMetafileObjects = 65'535;
+inline constexpr uint32_t kMaxMetafileSaveDepth = 1024;
+inline constexpr uint64_t kMaxMetafilePoints = 16'000'000;
+inline constexpr uint64_t kMaxMetafileDrawPixels = uint64_t{1} << 26;
+
+}  // namespace Limits

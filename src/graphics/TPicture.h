@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QRect>
+#include <memory>
+#include <string>
+
+#include "TGraphic.h"
+
+class QMimeData;
+class QPainter;
+
+// The picture object: empty, or holding one graphic of a kind chosen by the file's extension.
+// Copies share the graphic, which never changes once loaded.
+class TPicture {
+public:
+    TPicture() = default;
+
+    // Loads by the extension of path, letter case ignored: bmp, ico, wmf/emf, jpg/jpeg. Any other
+    // extension, no extension, an unreadable file or content that does not decode fails with an
+    // Exception and leaves the picture empty. Paths are bytes and are never decoded.
+    void LoadFromFile(const std::string& path);
+
+    bool Empty() const { return !graphic_; }
+    int Width() const { return graphic_ ? graphic_->Width() : 0; }
+    int Height() const { return graphic_ ? graphic_->Height() : 0; }
+    const TGraphic* Graphic() const { return graphic_.get(); }
+    std::shared_ptr<const TGraphic> SharedGraphic() const { return graphic_; }
+    void Assign(const TPicture& other) { graphic_ = other.graphic_; }
+    void Clear() { graphic_.reset(); }
+
+    // Draws into r as the kind draws (see TGraphic::StretchDraw); an empty picture draws nothing.
+    void StretchDraw(QPainter& painter, const QRectF& r) const;
+
+    // Writes the picture in its own form; fails with EFCreateError. An empty picture writes
+    // nothing and fails.
+    void SaveToFile(const std::string& path) const;
+
+    // The clipboard form; fails with an Exception for a kind that has none.
+    std::unique_ptr<QMimeData> ClipboardData() const;
+
+    // The graphic a file's bytes make, chosen by the extension; throws on failure.
+    static std::shared_ptr<const TGraphic> LoadGraphic(const std::string& extension,
+                                                       QByteArray bytes);
+
+private:
+    std::shared_ptr<const TGraphic> graphic_;
+};
