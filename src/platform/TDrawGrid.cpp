@@ -1,0 +1,3 @@
+#include "TDrawGrid.h"
+
+TDrawGrid::TDrawGrid(QWidget* parent) : QAbstractScrollArea(parent) {}

@@ -1,0 +1,3 @@
+#include "TImage.h"
+
+TImage::TImage(QWidget* parent) : QWidget(parent) {}
