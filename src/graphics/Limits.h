@@ -26,6 +26,8 @@ inline constexpr uint64_t kRleFreePixels = uint64_t{1} << 22;
 // Icons.
 inline constexpr uint32_t kMaxIconEntries = 512;
 inline constexpr int kIconSize = 32;
+// Pixels decoded for all the images of one icon file together.
+inline constexpr uint64_t kMaxIconPixels = uint64_t{1} << 24;
 
 // Metafiles.
 inline constexpr uint64_t kMaxMetafileRecords = 4'000'000;

@@ -30,9 +30,14 @@ TIcon::TIcon(QByteArray bytes) : TGraphic(std::move(bytes)) {
     std::vector<QImage> images;
     std::vector<int> index;
     QString lastError;
+    // Directory entries may all point at one large image: the pixels decoded in all stay bounded.
+    uint64_t pixels = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
         try {
             ReadIconEntryHeader(file, entries[i]);
+            pixels += uint64_t(entries[i].width) * uint64_t(entries[i].height);
+            if (pixels > Limits::kMaxIconPixels)
+                throw EInvalidGraphic("icon images too large together");
             images.push_back(DecodeIconImage(file, entries[i]));
         } catch (const EInvalidGraphic& e) {
             lastError = e.Message();
