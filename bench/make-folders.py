@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Makes the three benchmark folders from photographs of Debian's wallpaper packages.
 
   make-folders.py OUT_DIR
