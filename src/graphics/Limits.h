@@ -17,6 +17,12 @@ inline constexpr int kRenditionSide = 256;
 // Full-size pixels kept for pictures drawn at or near full size (bytes, all pictures together).
 inline constexpr uint64_t kFullPixelCacheBytes = uint64_t{384} << 20;
 
+// Run-length bitmaps: a picture may claim at most this many pixels per byte of its codes (a
+// run of 255 pixels takes two bytes; skips can claim far more), or kRleFreePixels whatever its
+// data, so that a few bytes cannot make the reader take a gigabyte.
+inline constexpr uint64_t kMaxRlePixelsPerByte = 1024;
+inline constexpr uint64_t kRleFreePixels = uint64_t{1} << 22;
+
 // Icons.
 inline constexpr uint32_t kMaxIconEntries = 512;
 inline constexpr int kIconSize = 32;
