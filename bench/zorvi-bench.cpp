@@ -7,13 +7,17 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MachineLimits.h"
 #include "graphics/Limits.h"
+#include "graphics/TPicture.h"
 
 namespace {
 
@@ -28,6 +32,32 @@ std::vector<std::string> PictureFiles(const std::string& folder) {
     }
     std::sort(files.begin(), files.end());
     return files;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Loads every file into a picture on `threads` threads, as the program's folder load does.
+double LoadAll(const std::vector<std::string>& files, unsigned threads,
+               std::vector<TPicture>& pictures) {
+    pictures.assign(files.size(), TPicture());
+    std::atomic<size_t> next{0};
+    const auto start = Clock::now();
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t)
+        pool.emplace_back([&] {
+            for (size_t i; (i = next++) < files.size();) {
+                try {
+                    pictures[i].LoadFromFile(files[i]);
+                } catch (const std::exception&) {
+                }
+            }
+        });
+    for (auto& th : pool) th.join();
+    return Seconds(start);
 }
 
 double Median(std::vector<double> v) {
@@ -73,6 +103,19 @@ int main(int argc, char** argv) {
     } else {
         std::printf("BMP read+convert, 1 thr.  %.3f s\n", med(&MachineLimits::bmpConvertOneThread));
     }
+    std::vector<double> one, allCores;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<TPicture> pictures;
+    for (int r = 0; r < runs; ++r) {
+        one.push_back(LoadAll(files, 1, pictures));
+        allCores.push_back(LoadAll(files, cores, pictures));
+    }
+    const size_t loaded = std::count_if(pictures.begin(), pictures.end(),
+                                        [](const TPicture& p) { return !p.Empty(); });
+    std::printf("pictures loaded           %zu of %zu\n", loaded, files.size());
+    std::printf("picture load, one thread  %.3f s\n", Median(one));
+    std::printf("picture load, all cores   %.3f s\n", Median(allCores));
+
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak resident memory      %.1f MB\n", usage.ru_maxrss / 1024.0);
