@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// Modal message boxes with the flags and answers the program speaks in.
+namespace Mb {
+inline constexpr int kOk = 0x00;
+inline constexpr int kYesNo = 0x04;
+inline constexpr int kIconQuestion = 0x20;
+inline constexpr int kIconWarning = 0x30;
+inline constexpr int kIconError = 0x10;
+inline constexpr int kIconInformation = 0x40;
+
+inline constexpr int kIdOk = 1;
+inline constexpr int kIdCancel = 2;
+inline constexpr int kIdYes = 6;
+inline constexpr int kIdNo = 7;
+}  // namespace Mb
+
+// Shows text in a modal box captioned caption, with the buttons and icon that flags name; returns
+// the answer (Mb::kIdOk, kIdYes, kIdNo). A test answers through the hook instead of a person.
+int MessageBox(QWidget* parent, const QString& text, const QString& caption, int flags);
+
+using MessageBoxHook = std::function<int(const QString& text, const QString& caption, int flags)>;
+// Installs (or, with an empty hook, removes) the test seam; unset in the program.
+void SetMessageBoxHook(MessageBoxHook hook);
