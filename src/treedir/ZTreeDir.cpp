@@ -49,12 +49,6 @@ class WaitCursor {
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-bool IsDescendant(const QTreeWidgetItem* node, const QTreeWidgetItem* ancestor) {
-    for (const QTreeWidgetItem* p = node ? node->parent() : nullptr; p; p = p->parent())
-        if (p == ancestor) return true;
-    return false;
-}
-
 }  // namespace
 
 ZTreeDir::ZTreeDir(QWidget* owner) : QTreeWidget(owner) {
@@ -109,6 +103,12 @@ void ZTreeDir::Select(QTreeWidgetItem* node) {
 
 bool ZTreeDir::IsPlaceholder(const QTreeWidgetItem* node) {
     return node && node->data(0, PlaceholderRole).toBool();
+}
+
+bool ZTreeDir::IsDescendant(const QTreeWidgetItem* node, const QTreeWidgetItem* ancestor) {
+    for (const QTreeWidgetItem* p = node ? node->parent() : nullptr; p; p = p->parent())
+        if (p == ancestor) return true;
+    return false;
 }
 
 std::string ZTreeDir::NameOf(const QTreeWidgetItem* node) {
