@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include "platform/Screen.h"
 #include "platform/Volumes.h"
 #include "treedir/FolderImages.h"
 #include "treedir/ZTreeDir.h"
@@ -27,6 +28,12 @@ bool MakeFolder(const std::string& path) {
 bool MakeFile(const std::string& path) {
     QFile file(QFile::decodeName(path.c_str()));
     return file.open(QIODevice::WriteOnly);
+}
+
+void RemoveAll(const std::string& path) {
+    const QString name = QFile::decodeName(path.c_str());
+    if (QFileInfo(name).isDir()) QDir(name).removeRecursively();
+    QFile::remove(name);
 }
 
 std::string CurrentFolder() {
@@ -63,8 +70,11 @@ class TestTreeDir : public QObject {
     void OtherKeysDoNothing();
     void QuickSelectionChangesReportOnce();
     void ClosingClosesEverythingBelow();
-    void FolderThatVanishedLosesItsButton();
-    void FolderThatCannotBeReadLosesItsButton();
+    void FolderThatCannotBeListedLosesItsButton_data();
+    void FolderThatCannotBeListedLosesItsButton();
+    void ReadingShowsTheWaitCursor();
+    void RootThatCannotBeListed();
+    void VolumeThatCannotBeEnteredChangesNothing();
     void PathOperations();
     void FolderPictures();
 
@@ -645,40 +655,94 @@ void TestTreeDir::ClosingClosesEverythingBelow() {
     QCOMPARE(tree->Selected(), folder);
 }
 
-void TestTreeDir::FolderThatVanishedLosesItsButton() {
+void TestTreeDir::FolderThatCannotBeListedLosesItsButton_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("its subfolders removed") << "subfolders removed";
+    QTest::newRow("removed") << "removed";
+    QTest::newRow("replaced by a file") << "replaced by a file";
+    QTest::newRow("unreadable") << "unreadable";
+}
+
+// The folder had a subfolder when its parent was read; by the time it is opened it has none, is
+// gone, or cannot be listed. Nothing is reported.
+void TestTreeDir::FolderThatCannotBeListedLosesItsButton() {
+    QFETCH(QString, change);
+    if (change == "unreadable" && ::geteuid() == 0)
+        QSKIP("Permissions do not stop root from listing a folder");
     const std::string doomed = base + "/doomed";
+    RemoveAll(doomed);
     QVERIFY(MakeFolder(doomed));
     QVERIFY(MakeFolder(doomed + "/child"));
     tree->SetPath(base, true);
     Key(Qt::Key_Right);
+    QCOMPARE(Reports(), 1);
     QTreeWidgetItem* node = Child(Node(base), "doomed");
     QCOMPARE(node->childCount(), 1);
-    QVERIFY(::rmdir((doomed + "/child").c_str()) == 0);
-    QVERIFY(::rmdir(doomed.c_str()) == 0);
+
+    if (change != "unreadable") QVERIFY(::rmdir((doomed + "/child").c_str()) == 0);
+    if (change == "removed" || change == "replaced by a file")
+        QVERIFY(::rmdir(doomed.c_str()) == 0);
+    if (change == "replaced by a file") QVERIFY(MakeFile(doomed));
+    if (change == "unreadable") QVERIFY(::chmod(doomed.c_str(), 0) == 0);
     Click(ButtonPoint(node));
+    if (change == "unreadable") QVERIFY(::chmod(doomed.c_str(), 0755) == 0);
+
     QCOMPARE(node->childCount(), 0);
     QVERIFY(!node->isExpanded());
     QCOMPARE(tree->HitZoneAt(ButtonPoint(node)), ZTreeDir::THitZone::Indent);
     // A path through it finds nothing further.
     tree->SetPath(doomed + "/child", true);
     QCOMPARE(tree->CurrentPath, base);
+    QCOMPARE(Reports(), 0);
+
+    RemoveAll(doomed);
 }
 
-void TestTreeDir::FolderThatCannotBeReadLosesItsButton() {
-    if (::geteuid() == 0) QSKIP("Permissions do not stop root from reading a folder");
-    const std::string locked = base + "/locked";
-    QVERIFY(MakeFolder(locked));
-    QVERIFY(MakeFolder(locked + "/child"));
+void TestTreeDir::ReadingShowsTheWaitCursor() {
     tree->SetPath(base, true);
+    std::vector<TCursor> cursors;
+    connect(tree->model(), &QAbstractItemModel::rowsInserted, this,
+            [&] { cursors.push_back(ScreenCursor()); });
     Key(Qt::Key_Right);
-    QTreeWidgetItem* node = Child(Node(base), "locked");
-    QCOMPARE(node->childCount(), 1);
-    QVERIFY(::chmod(locked.c_str(), 0) == 0);
-    Click(ButtonPoint(node));
-    QVERIFY(::chmod(locked.c_str(), 0755) == 0);
-    QCOMPARE(node->childCount(), 0);
-    QVERIFY(::rmdir((locked + "/child").c_str()) == 0);
-    QVERIFY(::rmdir(locked.c_str()) == 0);
+    QVERIFY(!cursors.empty());
+    for (TCursor cursor : cursors) QCOMPARE(cursor, TCursor::crHourGlass);
+    QCOMPARE(ScreenCursor(), TCursor::crDefault);
+}
+
+// Init on a root that cannot be listed: the root alone, closed also when selected, and the next
+// request for a volume builds again.
+void TestTreeDir::RootThatCannotBeListed() {
+    tree->SetPath(base, true);
+    QCOMPARE(Reports(), 1);
+    tree->DriveRoot = base + "/gone";
+    QVERIFY(!tree->Init(true));
+    QVERIFY(!tree->Initialized);
+    QCOMPARE(tree->topLevelItemCount(), 1);
+    QCOMPARE(tree->Root()->childCount(), 0);
+    QCOMPARE(tree->CurrentPath, base);
+    const QImage closed = FolderClosedPicture().toImage();
+    QCOMPARE(tree->Root()->icon(0).pixmap(16, QIcon::Selected).toImage(), closed);
+    QVERIFY(!tree->Selected());
+
+    QVERIFY(tree->SetDrive(volumeRoot, true));
+    QVERIFY(tree->Initialized);
+    QVERIFY(tree->Root()->childCount() > 0);
+    QCOMPARE(tree->Selected(), tree->Root());
+    QCOMPARE(tree->CurrentPath, volumeRoot);
+}
+
+void TestTreeDir::VolumeThatCannotBeEnteredChangesNothing() {
+    tree->SetPath(base, true);
+    QCOMPARE(Reports(), 1);
+    QTreeWidgetItem* root = tree->Root();
+    QVERIFY(!tree->SetDrive(base + "/no such volume", true));
+    QVERIFY(!tree->SetDrive(base + "/file.txt", true));
+    QCOMPARE(tree->Root(), root);
+    QCOMPARE(tree->DriveRoot, volumeRoot);
+    QCOMPARE(tree->CurrentPath, base);
+    QCOMPARE(tree->fnGetPath(tree->Selected()), base);
+    QCOMPARE(CurrentFolder(), volumeRoot);
+    QCOMPARE(Reports(), 0);
 }
 
 void TestTreeDir::PathOperations() {
