@@ -67,8 +67,7 @@ QPixmap PictureFrom(const PixelTable& table) {
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) image.setPixel(x, y, ColourOf(table[y][x]));
     QPixmap picture = QPixmap::fromImage(image);
-    picture.setMask(
-        QBitmap::fromImage(image.createMaskFromColor(qRgb(255, 0, 255), Qt::MaskOutColor)));
+    picture.setMask(picture.createMaskFromColor(QColor(255, 0, 255), Qt::MaskInColor));
     return picture;
 }
 

@@ -1,6 +1,7 @@
 #include "ZTreeDir.h"
 
 #include <QCollator>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
@@ -49,12 +50,6 @@ class WaitCursor {
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-bool IsDescendant(const QTreeWidgetItem* node, const QTreeWidgetItem* ancestor) {
-    for (const QTreeWidgetItem* p = node ? node->parent() : nullptr; p; p = p->parent())
-        if (p == ancestor) return true;
-    return false;
-}
-
 }  // namespace
 
 ZTreeDir::ZTreeDir(QWidget* owner) : QTreeWidget(owner) {
@@ -69,6 +64,9 @@ ZTreeDir::ZTreeDir(QWidget* owner) : QTreeWidget(owner) {
     setIconSize(QSize(16, 16));
     setUniformRowHeights(true);
     setRootIsDecorated(true);
+    // Long names scroll sideways rather than being cut short.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     // The control takes the focus itself when a press calls for it (see WMLButtonDown).
     setFocusPolicy(Qt::TabFocus);
     setItemDelegate(new TreeDelegate(this));
@@ -104,11 +102,20 @@ void ZTreeDir::Select(QTreeWidgetItem* node) {
         if (!p->isExpanded()) p->setExpanded(true);
     setCurrentItem(node);
     if (!node->isSelected()) node->setSelected(true);
+    // The width first: a horizontal scroll bar that appears later would cover the last row.
+    resizeColumnToContents(0);
+    updateGeometries();
     scrollToItem(node);
 }
 
 bool ZTreeDir::IsPlaceholder(const QTreeWidgetItem* node) {
     return node && node->data(0, PlaceholderRole).toBool();
+}
+
+bool ZTreeDir::IsDescendant(const QTreeWidgetItem* node, const QTreeWidgetItem* ancestor) {
+    for (const QTreeWidgetItem* p = node ? node->parent() : nullptr; p; p = p->parent())
+        if (p == ancestor) return true;
+    return false;
 }
 
 std::string ZTreeDir::NameOf(const QTreeWidgetItem* node) {

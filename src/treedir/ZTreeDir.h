@@ -57,6 +57,7 @@ class ZTreeDir : public QTreeWidget {
     QTreeWidgetItem* Selected() const;
     void Select(QTreeWidgetItem* node);
     static bool IsPlaceholder(const QTreeWidgetItem* node);
+    static bool IsDescendant(const QTreeWidgetItem* node, const QTreeWidgetItem* ancestor);
     static std::string NameOf(const QTreeWidgetItem* node);
 
     // Where a point of the viewport lies in a row.
