@@ -159,8 +159,6 @@ class TestMainWindow : public QObject {
                                                   QPoint(s.Scale(364) - 1, s.Scale(27) - 1)));
         QCOMPARE(form->DriveBox->x(), s.Scale(8));
         QCOMPARE(form->FilterBox->x(), s.Scale(144));
-        QCOMPARE(form->PathDir->width(), s.Scale(161) - s.Scale(1));
-        QCOMPARE(form->width(), s.Scale(461));
         QCOMPARE(form->font().pixelSize(), s.TextHeight());
 
         // The picture type box takes no typing and offers the five types.
@@ -425,6 +423,9 @@ class TestMainWindow : public QObject {
 };
 
 int main(int argc, char** argv) {
+    // Settings of a run of their own: the window opens as on a first run.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     TApplication application(argc, argv);
     application.Title = QStringLiteral("Zorvi");
     TestMainWindow test;

@@ -9,6 +9,10 @@ TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
+    // A narrow window cuts the panels off rather than growing for them.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    row->setMinimumWidth(1);
+    row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     for (size_t i = 0; i < panels_.size(); ++i) {
         auto* label = new QLabel(row);
         label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
