@@ -135,6 +135,10 @@ class TestMainWindow : public QObject {
         QCOMPARE(form->CellCY, 64);
         QVERIFY(form->FirstShown);
         QCOMPARE(ScreenCursor(), TCursor::crDefault);
+        // The first show docks the grid to fill the room right of the splitter.
+        QVERIFY(form->DrawGrid1->isVisible());
+        QCOMPARE(form->DrawGrid1->geometry(), form->ViewArea->rect());
+        QVERIFY(form->ScrollBox1->isHidden());
         QVERIFY(form->FileListBox1->isHidden());
         QVERIFY(form->Image1->isHidden());
         QVERIFY(!form->windowIcon().isNull());
