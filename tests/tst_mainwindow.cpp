@@ -141,7 +141,8 @@ class TestMainWindow : public QObject {
         QVERIFY(form->ScrollBox1->isHidden());
         QVERIFY(form->FileListBox1->isHidden());
         QVERIFY(form->Image1->isHidden());
-        QVERIFY(!form->windowIcon().isNull());
+        QVERIFY(QFile::exists(":/icons/zorvi-32.png"));
+        QCOMPARE(form->windowIcon().availableSizes(), QList<QSize>({QSize(16, 16), QSize(32, 32)}));
     }
 
     void scrollMarginFollowsTheScrollBar() {

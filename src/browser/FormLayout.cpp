@@ -12,6 +12,8 @@
 #include "ui_MainForm.h"
 
 void TForm1::BuildControls() {
+    // The resources live in a static library: pull them in by name.
+    Q_INIT_RESOURCE(zorvi);
     Ui::MainForm ui;
     ui.setupUi(this);
     Panel1 = ui.Panel1;
