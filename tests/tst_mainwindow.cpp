@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QSplitterHandle>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -412,6 +413,49 @@ class TestMainWindow : public QObject {
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QCOMPARE(Caption(), caption);
+    }
+
+    // The context menu runs its popup event first; a test answers in place of the opened menu.
+    void popupMenuSeam() {
+        Open();
+        QStringList order;
+        QPoint where;
+        QObject::connect(form->PopupMenu1, &TPopupMenu::OnPopup, [&] { order << "popup"; });
+        SetPopupHook([&](TPopupMenu* menu, QPoint at) {
+            QCOMPARE(menu, form->PopupMenu1);
+            order << "open";
+            where = at;
+        });
+        form->PopupMenu1->Popup(120, 140);
+        SetPopupHook({});
+        QCOMPARE(order, QStringList({"popup", "open"}));
+        QCOMPARE(where, QPoint(120, 140));
+    }
+
+    void driveBoxShowsEachVolumeWithItsKind() {
+        TDriveComboBox box;
+        const std::vector<Volume> volumes = {
+            {"/", "/dev/sda1", "ext4", "root", TDriveType::dtFixed},
+            {"/media/cd", "/dev/sr0", "iso9660", "DISC", TDriveType::dtCDROM},
+            {"/mnt/nfs", "server:/export", "nfs", "", TDriveType::dtNetwork},
+            {"/run/ram", "tmpfs", "tmpfs", "", TDriveType::dtRAM},
+            {"/media/usb", "/dev/sdb1", "vfat", "STICK", TDriveType::dtRemovable}};
+        box.BuildList(volumes, "/mnt/nfs");
+        QCOMPARE(box.count(), 5);
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(box.itemText(i), VolumeText(volumes[size_t(i)]));
+            QVERIFY(!box.itemIcon(i).isNull());
+        }
+        QCOMPARE(box.Drive(), std::string("/mnt/nfs"));
+        QCOMPARE(box.currentIndex(), 2);
+        QSignalSpy changes(&box, &TDriveComboBox::OnChange);
+        box.SetDrive("/");  // from the program: no change event
+        QCOMPARE(changes.size(), 0);
+        box.show();
+        box.setFocus();
+        QTest::keyClick(&box, Qt::Key_Down);
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(box.Drive(), std::string("/media/cd"));
     }
 
     void escapingExceptionIsShownWithTheTitle() {
