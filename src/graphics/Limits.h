@@ -26,6 +26,8 @@ inline constexpr uint64_t kRleFreePixels = uint64_t{1} << 22;
 // Icons.
 inline constexpr uint32_t kMaxIconEntries = 512;
 inline constexpr int kIconSize = 32;
+// Pixels decoded for all the images of one icon file together.
+inline constexpr uint64_t kMaxIconPixels = uint64_t{1} << 24;
 
 // JPEG. Memory libjpeg may take for its own buffers (a progressive picture keeps all its
 // coefficients: about 2 bytes per sample).

@@ -42,8 +42,7 @@ bool IsCmyk(const JpegSession& session) {
 
 }  // namespace
 
-JpegDecoder::JpegDecoder(QByteArray bytes)
-    : bytes_(std::move(bytes)), session_(std::make_unique<JpegSession>()) {
+JpegDecoder::JpegDecoder(QByteArray bytes) : bytes_(std::move(bytes)), session_(new JpegSession()) {
     if (!JpegSessionOpen(session_.get(), reinterpret_cast<const uint8_t*>(bytes_.constData()),
                          static_cast<size_t>(bytes_.size())))
         Fail();
@@ -53,8 +52,9 @@ JpegDecoder::JpegDecoder(QByteArray bytes)
     height_ = static_cast<int>(session_->cinfo.image_height);
 }
 
-JpegDecoder::~JpegDecoder() {
-    JpegSessionClose(session_.get());
+void JpegDecoder::SessionCloser::operator()(JpegSession* session) const {
+    JpegSessionClose(session);
+    delete session;
 }
 
 int JpegDecoder::ScaleFor(int minLongSide) const {

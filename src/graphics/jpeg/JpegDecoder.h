@@ -15,7 +15,6 @@ class JpegDecoder {
     // Keeps bytes (shared, not copied) for the decoder to read; throws when the header is
     // damaged or the picture is larger than the limits.
     explicit JpegDecoder(QByteArray bytes);
-    ~JpegDecoder();
     JpegDecoder(const JpegDecoder&) = delete;
     JpegDecoder& operator=(const JpegDecoder&) = delete;
 
@@ -36,8 +35,13 @@ class JpegDecoder {
   private:
     [[noreturn]] void Fail() const;
 
+    // Releases libjpeg's state with the session, also when the constructor fails.
+    struct SessionCloser {
+        void operator()(JpegSession* session) const;
+    };
+
     QByteArray bytes_;
-    std::unique_ptr<JpegSession> session_;
+    std::unique_ptr<JpegSession, SessionCloser> session_;
     int width_ = 0;
     int height_ = 0;
     bool decoded_ = false;
