@@ -56,6 +56,7 @@ void TForm1::BuildControls() {
     BtnNext = ui.BtnNext;
     BtnLast = ui.BtnLast;
     ViewArea = ui.ViewArea;
+    Image1->hide();  // the scroll box shows what it is given
     for (QAction* bar : {mnuBar1, mnuBar21, mnuBar31, mnuBar32, mnuPopBar10})
         bar->setSeparator(true);
 

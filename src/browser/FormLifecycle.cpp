@@ -38,7 +38,8 @@ void TForm1::FormShow(QObject*) {
     if (FirstShown) return;
     FirstShown = true;
     ReadSettings();
-    ApplyCellSize();
+    DrawGrid1->SetDefaultColWidth(CellCX);
+    DrawGrid1->SetDefaultRowHeight(CellCY);
     SetViewMode(ViewMode);
     FileListBox1->SetMask(FilterMasks[static_cast<size_t>(FilterIndex)]);
     PathDir->SetPath(DriveBox->Drive(), true);

@@ -1,8 +1,6 @@
 #include "TForm1.h"
 
 // The thumbnail grid lands with its own change; until then these do nothing.
-void TForm1::ApplyCellSize() {}
-
 void TForm1::LayoutGrid(bool) {}
 
 void TForm1::FormResize(QObject*) {

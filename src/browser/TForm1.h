@@ -14,6 +14,7 @@
 #include "platform/TFileListBox.h"
 #include "platform/TImage.h"
 #include "platform/TPopupMenu.h"
+#include "platform/TScrollBox.h"
 #include "platform/TSplitter.h"
 #include "platform/TStatusBar.h"
 #include "treedir/ZTreeDir.h"
@@ -23,7 +24,6 @@ class QComboBox;
 class QFrame;
 class QMenu;
 class QMenuBar;
-class QScrollArea;
 class QToolButton;
 class QTreeWidgetItem;
 
@@ -66,7 +66,7 @@ class TForm1 : public QMainWindow {
     QAction* mnuSelect = nullptr;
     QMenu* mnuHelp = nullptr;
     QAction* mnuAbout = nullptr;
-    QScrollArea* ScrollBox1 = nullptr;
+    TScrollBox* ScrollBox1 = nullptr;
     TImage* Image1 = nullptr;
     QAction* mnuBar31 = nullptr;
     QAction* mnuPicSize = nullptr;
@@ -117,7 +117,6 @@ class TForm1 : public QMainWindow {
     void mnuDirectModeClick(QObject* Sender);
 
     // Thumbnail grid.
-    void ApplyCellSize();
     void LayoutGrid(bool Force);
     void FormResize(QObject* Sender);
     void Splitter1CanResize(QObject* Sender, int& NewSize, bool& Accept);

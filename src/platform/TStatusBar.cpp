@@ -1,20 +1,33 @@
 #include "TStatusBar.h"
 
+#include <QHBoxLayout>
+
 TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent) {
     setSizeGripEnabled(true);
+    // Both panels in one row of their own, so that the second always follows the first.
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    // A narrow window cuts the panels off rather than growing for them.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    row->setMinimumWidth(1);
+    row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     for (size_t i = 0; i < panels_.size(); ++i) {
-        auto* label = new QLabel(this);
-        label->setObjectName(QStringLiteral("Panel%1").arg(i));
+        auto* label = new QLabel(row);
+        label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         label->setTextFormat(Qt::PlainText);
         // A long name must not widen the window.
         label->setMinimumWidth(1);
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        addWidget(label, i == 0 ? 0 : 1);
+        label->setSizePolicy(i == 0 ? QSizePolicy::Fixed : QSizePolicy::Ignored,
+                             QSizePolicy::Preferred);
+        layout->addWidget(label, i == 0 ? 0 : 1);
         panels_[i] = label;
     }
+    addWidget(row, 1);
     SetPanelWidth(300);
 }
 

@@ -1,0 +1,434 @@
+// The main window driven as a user drives it: its layout, the first show, the folder, type,
+// drive and direct-mode changes, and the picture list they leave behind.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitterHandle>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include "browser/NavGlyphs.h"
+#include "browser/TForm1.h"
+#include "graphics/Exception.h"
+#include "platform/DisplayName.h"
+#include "platform/FileListing.h"
+#include "platform/Handler.h"
+#include "platform/MessageBox.h"
+#include "platform/Scaling.h"
+#include "platform/Screen.h"
+#include "platform/TApplication.h"
+#include "platform/Volumes.h"
+
+namespace {
+
+std::string Folder(const QTemporaryDir& dir) {
+    return QFile::encodeName(dir.path()).toStdString();
+}
+
+void Write(const std::string& path, const QByteArray& data) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY2(fd >= 0, path.c_str());
+    QCOMPARE(::write(fd, data.constData(), size_t(data.size())), ssize_t(data.size()));
+    ::close(fd);
+}
+
+void Put32(QByteArray& b, quint32 v) {
+    for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xFF));
+}
+void Put16(QByteArray& b, quint16 v) {
+    b.append(char(v & 0xFF));
+    b.append(char(v >> 8));
+}
+
+// A small, plainly valid 24-bit bitmap (2 x 2, bottom-up, no compression).
+QByteArray GoodBmp() {
+    QByteArray b("BM");
+    Put32(b, 14 + 40 + 16);
+    Put32(b, 0);
+    Put32(b, 14 + 40);
+    Put32(b, 40);
+    Put32(b, 2);
+    Put32(b, 2);
+    Put16(b, 1);
+    Put16(b, 24);
+    Put32(b, 0);
+    Put32(b, 16);
+    Put32(b, 2835);
+    Put32(b, 2835);
+    Put32(b, 0);
+    Put32(b, 0);
+    for (int row = 0; row < 2; ++row) b.append(QByteArray("\x00\x00\xFF\x00\xFF\x00\x00\x00", 8));
+    return b;
+}
+
+bool PictureReaderLoads(const std::string& path) {
+    try {
+        TPicture picture;
+        picture.LoadFromFile(path);
+        return !picture.Empty();
+    } catch (...) {
+        return false;
+    }
+}
+
+using Names = std::vector<std::string>;
+
+// Message boxes are answered and remembered instead of shown.
+struct Boxes {
+    QStringList texts, captions;
+    Boxes() {
+        SetMessageBoxHook([this](const QString& text, const QString& caption, int) {
+            texts << text;
+            captions << caption;
+            return Mb::kIdOk;
+        });
+    }
+    ~Boxes() { SetMessageBoxHook({}); }
+};
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TForm1> form;
+
+    void Open() {
+        form = std::make_unique<TForm1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+    // Moves the tree to folder and lets it report the change, as a click in the tree does.
+    void GoTo(const std::string& folder) {
+        form->PathDir->SetPath(folder, true);
+        emit form->PathDir->OnChange(nullptr);
+        QTest::qWait(80);  // a real tree reports its own change 50 ms later
+    }
+    QString Caption() const { return form->windowTitle(); }
+
+  private slots:
+    void cleanup() { form.reset(); }
+
+    void opensOnTheRootOfTheWorkingVolume() {
+        Open();
+        const std::string root = CurrentDriveRoot();
+        QCOMPARE(form->DriveBox->Drive(), root);
+        QCOMPARE(form->PathDir->CurrentPath, root);
+        QCOMPARE(Caption(), "Zorvi - " + DisplayName(root));
+        QCOMPARE(form->FilterBox->currentIndex(), 0);
+        QCOMPARE(form->FilterIndex, 0);
+        QCOMPARE(form->FileListBox1->Mask(), QString("*.bmp"));
+        QCOMPARE(form->FileListBox1->Directory(), root);
+        QCOMPARE(form->FileListBox1->Items(), ListFolder(root, "*.bmp"));
+        QCOMPARE(form->Pictures.size(), form->FileListBox1->Items().size());
+        QCOMPARE(form->ViewMode, vmPicList);
+        QCOMPARE(form->DirectMode, false);
+        QCOMPARE(form->CellCX, 64);
+        QCOMPARE(form->CellCY, 64);
+        QVERIFY(form->FirstShown);
+        QCOMPARE(ScreenCursor(), TCursor::crDefault);
+        QVERIFY(form->FileListBox1->isHidden());
+        QVERIFY(form->Image1->isHidden());
+        QVERIFY(!form->windowIcon().isNull());
+    }
+
+    void scrollMarginFollowsTheScrollBar() {
+        Open();
+        const int bar = form->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, form.get());
+        QCOMPARE(ScrollMargin, bar + 5 < 10 ? 20 : bar + 5);
+    }
+
+    void layoutControlsAndScaling() {
+        Open();
+        const Scaling s = Scaling::ForScreen(form.get());
+        for (const char* name : {"Panel1", "DriveBox", "FilterBox", "StatusBar1", "Pan", "PathDir",
+                                 "Splitter1", "DrawGrid1", "FileListBox1", "ScrollBox1", "Image1",
+                                 "BtnFirst", "BtnBack", "BtnNext", "BtnLast", "Menu1"})
+            QVERIFY2(form->findChild<QWidget*>(name), name);
+        QCOMPARE(form->Panel1->height(), s.Scale(32));
+        QCOMPARE(form->StatusBar1->height(), s.Scale(25));
+        QCOMPARE(form->BtnLast->geometry(), QRect(QPoint(s.Scale(341), s.Scale(4)),
+                                                  QPoint(s.Scale(364) - 1, s.Scale(27) - 1)));
+        QCOMPARE(form->DriveBox->x(), s.Scale(8));
+        QCOMPARE(form->FilterBox->x(), s.Scale(144));
+        QCOMPARE(form->font().pixelSize(), s.TextHeight());
+
+        // The picture type box takes no typing and offers the five types.
+        QVERIFY(!form->FilterBox->isEditable());
+        const QStringList types = {"ﾋﾞｯﾄﾏｯﾌﾟ (*.bmp)", "ｱｲｺﾝ (*.ico)", "ﾒﾀﾌｧｲﾙ (*.wmf;*.emf)",
+                                   "jpeg ﾌｧｲﾙ (*.jpeg;*.jpg)", "上記すべて"};
+        QCOMPARE(form->FilterBox->count(), 5);
+        for (int i = 0; i < 5; ++i) QCOMPARE(form->FilterBox->itemText(i), types[i]);
+
+        // Hints on exactly six controls.
+        QMap<QString, QString> hints;
+        for (QWidget* w : form->findChildren<QWidget*>())
+            if (!w->toolTip().isEmpty()) hints[w->objectName()] = w->toolTip();
+        const QMap<QString, QString> expected = {
+            {"DriveBox", "ドライブ"}, {"FilterBox", "イメージタイプ"},
+            {"BtnFirst", "最初"},     {"BtnBack", "前へ"},
+            {"BtnNext", "次へ"},      {"BtnLast", "最後"}};
+        QCOMPARE(hints, expected);
+
+        // Tab order: drive box, type box, tree, grid; the buttons take no focus.
+        for (QToolButton* b : {form->BtnFirst, form->BtnBack, form->BtnNext, form->BtnLast})
+            QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+        form->activateWindow();
+        form->DriveBox->setFocus();
+        QTRY_VERIFY(form->DriveBox->hasFocus());
+        for (QWidget* next :
+             std::initializer_list<QWidget*>{form->FilterBox, form->PathDir, form->DrawGrid1}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+    }
+
+    void menusInFull() {
+        Open();
+        const auto texts = [](const QList<QAction*>& actions) {
+            QStringList list;
+            for (QAction* a : actions) list << (a->isSeparator() ? "-" : a->text());
+            return list;
+        };
+        QCOMPARE(texts(form->Menu1->actions()),
+                 QStringList({"ファイル(&F)", "編集(&E)", "表示(&V)", "ヘルプ(&H)"}));
+        QCOMPARE(texts(form->mnuFile->actions()),
+                 QStringList({"名前を付けて保存(&A)...", "-", "終了(&X)"}));
+        QCOMPARE(texts(form->mnuEdit->actions()),
+                 QStringList({"コピー(&C)", "-", "直接ﾌｧｲﾙから表示"}));
+        QCOMPARE(texts(form->mnuDisplay->actions()),
+                 QStringList({"ファイルリスト(&N)", "ピクチャーリスト(&L)", "選択(&Z)", "-",
+                              "再表示(&D)", "-", "ピクチャーサイズ(&S)...", "フリーサイズ(&F)"}));
+        QCOMPARE(texts(form->mnuHelp->actions()), QStringList({"バージョン情報(&A)..."}));
+        QCOMPARE(texts(form->PopupMenu1->actions()),
+                 QStringList({"ファイルリスト(&N)", "ピクチャーリスト(&L)", "選択(&Z)", "-",
+                              "ピクチャーサイズ(&S)...", "フリーサイズ(&F)"}));
+        for (QAction* a : form->findChildren<QAction*>()) {
+            QVERIFY2(a->shortcut().isEmpty(), qPrintable(a->text()));
+            QVERIFY(!a->isChecked());
+            QVERIFY(a->isEnabled());
+        }
+        // Alt with its letter opens a menu of the bar.
+        form->activateWindow();
+        QTRY_VERIFY(form->isActiveWindow());
+        QTest::keyClick(form.get(), Qt::Key_E, Qt::AltModifier);
+        QTRY_VERIFY(form->mnuEdit->isVisible());
+        form->mnuEdit->close();
+    }
+
+    void statusPanels() {
+        Open();
+        const Scaling s = Scaling::ForScreen(form.get());
+        for (int width : {s.Scale(461), s.Scale(700)}) {
+            form->resize(width, form->height());
+            QTRY_COMPARE(form->StatusBar1->width(), width);
+            QCoreApplication::processEvents();
+            QCOMPARE(form->StatusBar1->Panel(0)->width(), s.Scale(300));
+            // The second panel reaches the right end, up to the size grip.
+            QLabel* second = form->StatusBar1->Panel(1);
+            const int right = second->mapTo(form->StatusBar1, QPoint(second->width(), 0)).x();
+            QVERIFY2(right > width - 30, qPrintable(QString::number(right)));
+            QVERIFY(second->x() > form->StatusBar1->Panel(0)->geometry().right());
+        }
+    }
+
+    void navigationGlyphs() {
+        const QImage last = NavGlyphBitmap(TNavGlyph::Last);
+        QCOMPARE(last.size(), QSize(16, 16));
+        QCOMPARE(last.pixel(4, 2), qRgb(0, 0, 0));  // drawn one row higher
+        QCOMPARE(last.pixel(10, 12), qRgb(0, 0, 0));
+        QCOMPARE(last.pixel(4, 13), qRgb(192, 192, 192));
+        QCOMPARE(NavGlyphBitmap(TNavGlyph::Back).pixel(4, 8), qRgb(0, 0, 0));
+        QCOMPARE(NavGlyphBitmap(TNavGlyph::Next).pixel(11, 8), qRgb(0, 0, 0));
+        const QImage shown = NavGlyph(TNavGlyph::First).toImage();
+        QCOMPARE(qAlpha(shown.pixel(0, 15)), 0);  // the background is see-through
+        QCOMPARE(qAlpha(shown.pixel(5, 3)), 255);
+    }
+
+    void splitterLimits() {
+        Open();
+        TSplitter* splitter = form->Splitter1;
+        QSplitterHandle* handle = splitter->handle(1);
+        const auto drag = [&](int toX) {
+            const QPoint grip(handle->width() / 2, handle->height() / 2);
+            QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+            const QPoint to = handle->mapFromGlobal(splitter->mapToGlobal(QPoint(toX, grip.y())));
+            QTest::mouseMove(handle, QPoint(to.x() + grip.x(), grip.y()));
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(to.x() + grip.x(), grip.y()));
+        };
+        drag(100);
+        QCOMPARE(form->PathDir->width(), 100);
+        drag(5);  // collapses, and the moved handler gives the minimum back
+        QCOMPARE(form->PathDir->width(), 30);
+        drag(10000);
+        QCOMPARE(form->PathDir->width(), splitter->width() - splitter->handleWidth() - 30);
+        QCOMPARE(splitter->ClampedSize(31), 31);
+        QCOMPARE(splitter->ClampedSize(30), 0);
+        QVERIFY(!splitter->opaqueResize());
+    }
+
+    void folderTypeAndListing() {
+        QTemporaryDir dir;
+        const std::string f = Folder(dir);
+        for (const char* name : {"a.bmp", "b.ico", "c.jpg", "D.JPEG", "e.txt"})
+            Write(f + "/" + name, {});
+        Open();
+        GoTo(f);
+        QCOMPARE(Caption(), "Zorvi - " + DisplayName(f));
+        QCOMPARE(form->FileListBox1->Items(), Names({"a.bmp"}));
+        QCOMPARE(form->FileListBox1->ItemIndex(), 0);
+        QCOMPARE(form->Pictures.size(), size_t(1));
+        QCOMPARE(form->GetFilePath(0), f + "/a.bmp");
+        QCOMPARE(form->GetFilePath(-1), std::string());
+        QCOMPARE(form->GetFilePath(1), std::string());
+
+        // Choosing a type from the keyboard relists the folder with its mask.
+        form->FilterBox->setFocus();
+        QTest::keyClick(form->FilterBox, Qt::Key_Down);
+        QCOMPARE(form->FilterIndex, 1);
+        QCOMPARE(form->FileListBox1->Items(), Names({"b.ico"}));
+        QTest::keyClick(form->FilterBox, Qt::Key_Down);
+        QCOMPARE(form->FileListBox1->Items(), Names());
+        QCOMPARE(form->FileListBox1->ItemIndex(), -1);
+        QVERIFY(form->Pictures.empty());
+        QCOMPARE(Caption(), "Zorvi - " + DisplayName(f));
+        QTest::keyClick(form->FilterBox, Qt::Key_Down);
+        QCOMPARE(form->FileListBox1->Items(), Names({"c.jpg", "D.JPEG"}));
+        QTest::keyClick(form->FilterBox, Qt::Key_Down);
+        QCOMPARE(form->FilterIndex, 4);
+        QCOMPARE(form->FileListBox1->Items(), Names({"a.bmp", "b.ico", "c.jpg", "D.JPEG"}));
+        QCOMPARE(form->Pictures.size(), size_t(4));
+        QCOMPARE(form->StatusBar1->PanelText(1), QString());
+
+        // At a volume root the path gets no second separator.
+        form->PathDir->CurrentPath = "/";
+        QCOMPARE(form->GetFilePath(1), std::string("/b.ico"));
+    }
+
+    void driveBoxMovesTheTree() {
+        QTemporaryDir dir;
+        const std::string f = Folder(dir);
+        Write(f + "/x.bmp", {});
+        Open();
+        std::vector<Volume> volumes = VolumeList();
+        volumes.push_back(Volume{f, "tmpfs", "tmpfs", "", TDriveType::dtRAM});
+        form->DriveBox->BuildList(volumes, CurrentDriveRoot());
+        form->DriveBox->setFocus();
+        QTest::keyClick(form->DriveBox, Qt::Key_End);
+        QCOMPARE(form->DriveBox->Drive(), f);
+        QTest::qWait(80);
+        QCOMPARE(form->PathDir->CurrentPath, f);
+        QCOMPARE(Caption(), "Zorvi - " + DisplayName(f));
+        QCOMPARE(form->FileListBox1->Items(), Names({"x.bmp"}));
+        ::chdir(QFile::encodeName(QDir::tempPath()).constData());
+    }
+
+    // A damaged file among good ones: every good picture is loaded, the damaged one's position
+    // stays empty, and nothing is said to the user.
+    void damagedFileAmongGoodOnes() {
+        QTemporaryDir dir;
+        const std::string f = Folder(dir);
+        for (int i = 1; i <= 10; ++i) {
+            const std::string name = f + "/" + QString::asprintf("%02d.bmp", i).toStdString();
+            Write(name, i == 4 ? QByteArray("BM\x10\x00 damaged", 12) : GoodBmp());
+        }
+        Boxes boxes;
+        Open();
+        GoTo(f);
+        QCOMPARE(form->FileListBox1->Count(), 10);
+        QCOMPARE(form->Pictures.size(), size_t(10));
+        QVERIFY(form->PictureAt(3) == nullptr);
+        QVERIFY(form->PictureAt(10) == nullptr);
+        QVERIFY(boxes.texts.isEmpty());
+        if (!PictureReaderLoads(f + "/01.bmp"))
+            QSKIP("the bitmap reader does not load bitmaps yet");
+        for (int i = 0; i < 10; ++i)
+            if (i != 3)
+                QVERIFY2(form->PictureAt(i) && !form->PictureAt(i)->Empty(),
+                         qPrintable(QString::number(i)));
+    }
+
+    void directModeKeepsNamesAndRebuildsPictures() {
+        QTemporaryDir dir;
+        const std::string f = Folder(dir);
+        Write(f + "/a.bmp", GoodBmp());
+        Write(f + "/b.bmp", GoodBmp());
+        Open();
+        GoTo(f);
+        form->FileListBox1->SetItemIndex(1);
+        Write(f + "/c.bmp", GoodBmp());
+        form->mnuDirectMode->trigger();
+        QVERIFY(form->DirectMode);
+        QVERIFY(form->Pictures.empty());
+        QCOMPARE(form->FileListBox1->Items(), Names({"a.bmp", "b.bmp"}));
+        QCOMPARE(form->FileListBox1->ItemIndex(), 0);
+        form->mnuDirectMode->trigger();
+        QVERIFY(!form->DirectMode);
+        QCOMPARE(form->Pictures.size(), size_t(2));
+        QVERIFY(form->Pictures.capacity() >= 256);
+    }
+
+    // A folder that cannot be read: the error box, captioned with the title, says so; caption,
+    // list and pictures stay; the cursor is back to normal and the window carries on.
+    void unreadableFolderIsReported() {
+        QTemporaryDir dir;
+        const std::string f = Folder(dir);
+        Write(f + "/a.bmp", {});
+        Open();
+        GoTo(f);
+        Boxes boxes;
+        form->PathDir->CurrentPath = f + "/gone";
+        emit form->PathDir->OnChange(nullptr);
+        QCOMPARE(boxes.captions, QStringList({"Zorvi"}));
+        QVERIFY(boxes.texts[0].contains(DisplayName(f + "/gone")));
+        QCOMPARE(Caption(), "Zorvi - " + DisplayName(f));
+        QCOMPARE(form->FileListBox1->Items(), Names({"a.bmp"}));
+        QCOMPARE(form->Pictures.size(), size_t(1));
+        QCOMPARE(ScreenCursor(), TCursor::crDefault);
+        form->PathDir->CurrentPath = f;
+        QTest::keyClick(form->FilterBox, Qt::Key_Down);  // and the window goes on working
+        QCOMPARE(form->FilterIndex, 1);
+    }
+
+    void secondShowChangesNothing() {
+        QTemporaryDir dir;
+        Open();
+        const QString caption = Caption();
+        form->PathDir->CurrentPath = Folder(dir);
+        form->hide();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QCOMPARE(Caption(), caption);
+    }
+
+    void escapingExceptionIsShownWithTheTitle() {
+        Boxes boxes;
+        QPushButton button;
+        int after = 0;
+        Bind(&button, &QPushButton::clicked, &button, [] { throw Exception("壊れています"); });
+        Bind(&button, &QPushButton::clicked, &button, [&] { ++after; });
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(boxes.captions, QStringList({"Zorvi"}));
+        QCOMPARE(boxes.texts, QStringList({"壊れています"}));
+        QCOMPARE(after, 1);
+    }
+};
+
+int main(int argc, char** argv) {
+    // Settings of a run of their own: the window opens as on a first run.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    TApplication application(argc, argv);
+    application.Title = QStringLiteral("Zorvi");
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_mainwindow.moc"
