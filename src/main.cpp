@@ -1,13 +1,16 @@
-#include <QApplication>
-#include <QLabel>
+#include "browser/TForm1.h"
+#include "graphics/Exception.h"
+#include "platform/TApplication.h"
 
-// Placeholder entry until the main window lands.
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Zorvi"));
-    QLabel label(QStringLiteral("Zorvi"));
-    label.setWindowTitle(QStringLiteral("Zorvi"));
-    label.resize(469, 318);
-    label.show();
-    return app.exec();
+    TApplication application(argc, argv);
+    try {
+        Application->Initialize();
+        Application->Title = QStringLiteral("Zorvi");
+        Application->CreateForm(Form1);
+        Application->Run();
+    } catch (const Exception& e) {
+        Application->ShowException(e);
+    }
+    return 0;
 }

@@ -17,9 +17,27 @@ inline constexpr int kRenditionSide = 256;
 // Full-size pixels kept for pictures drawn at or near full size (bytes, all pictures together).
 inline constexpr uint64_t kFullPixelCacheBytes = uint64_t{384} << 20;
 
+// Run-length bitmaps: a picture may claim at most this many pixels per byte of its codes (a
+// run of 255 pixels takes two bytes; skips can claim far more), or kRleFreePixels whatever its
+// data, so that a few bytes cannot make the reader take a gigabyte.
+inline constexpr uint64_t kMaxRlePixelsPerByte = 1024;
+inline constexpr uint64_t kRleFreePixels = uint64_t{1} << 22;
+
 // Icons.
 inline constexpr uint32_t kMaxIconEntries = 512;
 inline constexpr int kIconSize = 32;
+// Pixels decoded for all the images of one icon file together.
+inline constexpr uint64_t kMaxIconPixels = uint64_t{1} << 24;
+
+// JPEG. Memory libjpeg may take for its own buffers (a progressive picture keeps all its
+// coefficients: about 2 bytes per sample).
+inline constexpr long kMaxJpegDecoderMemory = long{1} << 30;
+// Scans in one file; damaged progressive files can repeat scans without end.
+inline constexpr int kMaxJpegScans = 500;
+// Decoding work across all scans, in passes over the whole picture, plus a fixed allowance so
+// that small pictures with many scans still load.
+inline constexpr uint64_t kMaxJpegPasses = 64;
+inline constexpr uint64_t kJpegBlockAllowance = uint64_t{1} << 22;
 
 // Metafiles.
 inline constexpr uint64_t kMaxMetafileRecords = 4'000'000;

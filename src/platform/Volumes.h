@@ -21,6 +21,14 @@ struct Volume {
 std::vector<Volume> VolumeList();
 std::vector<Volume> ParseMountInfo(const std::string& mountinfo);
 
+// Where the labels and the removable flags of block devices are looked up; tests point these at
+// folders of their own.
+struct VolumeSources {
+    std::string labelDir = "/dev/disk/by-label";  // links named by label, to the device
+    std::string blockDir = "/sys/class/block";    // one entry per block device and partition
+};
+std::vector<Volume> ParseMountInfo(const std::string& mountinfo, const VolumeSources& sources);
+
 // The root of the volume that holds path: the mount point that is the longest leading run of
 // whole path components. "/" when nothing longer matches.
 std::string VolumeRootOf(const std::string& path, const std::vector<Volume>& volumes);

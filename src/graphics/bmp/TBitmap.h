@@ -2,15 +2,19 @@
 
 #include "../TGraphic.h"
 
+// A Windows or OS/2 bitmap (.bmp).
 class TBitmap : public TGraphic {
-public:
+  public:
     // Decodes bytes; throws EInvalidGraphic when they are not a valid picture of this kind.
     explicit TBitmap(QByteArray bytes);
 
     int Width() const override { return width_; }
     int Height() const override { return height_; }
 
-private:
+  protected:
+    QImage DecodeFull() const override;
+
+  private:
     int width_ = 0;
     int height_ = 0;
 };

@@ -2,15 +2,29 @@
 
 #include "../TGraphic.h"
 
+// A JPEG picture: baseline, progressive or arithmetic coded; grey, RGB, YCbCr, CMYK or YCCK;
+// always shown as 24-bit colour. Pixels are shown as stored: an EXIF orientation is not applied.
 class TJPEGImage : public TGraphic {
-public:
+  public:
     // Decodes bytes; throws EInvalidGraphic when they are not a valid picture of this kind.
     explicit TJPEGImage(QByteArray bytes);
 
     int Width() const override { return width_; }
     int Height() const override { return height_; }
 
-private:
+    // Decodes a whole JPEG file at full size as 24-bit colour (QImage::Format_RGB32); throws
+    // EInvalidGraphic on a fatal decoder error. A file cut short decodes, its rest grey.
+    static QImage Decode(const QByteArray& bytes);
+
+    // As Decode, at the smallest of the decoder's own scales (1/8, 2/8, ... 1) whose longer side
+    // still reaches minLongSide; full size when the picture is smaller than that. Much cheaper
+    // than a full decode and scaling down.
+    static QImage DecodeScaled(const QByteArray& bytes, int minLongSide);
+
+  protected:
+    QImage DecodeFull() const override;
+
+  private:
     int width_ = 0;
     int height_ = 0;
 };

@@ -1,7 +1,126 @@
 #include "TMetafile.h"
 
+#include <QMimeData>
+#include <QPainter>
+
+#include "../ByteReader.h"
+#include "../CheckedMath.h"
 #include "../Exception.h"
+#include "../FileIO.h"
+#include "../Limits.h"
+#include "EmfReader.h"
+#include "PainterSink.h"
+#include "WmfReader.h"
+#include "WmfWriterSink.h"
 
 TMetafile::TMetafile(QByteArray bytes) : TGraphic(std::move(bytes)) {
-    throw EInvalidGraphic(QStringLiteral("this picture kind cannot be read yet"));
+    QSize natural;
+    if (EmfReader::LooksLikeEmf(Bytes())) {
+        enhanced_ = true;
+        natural = EmfReader(Bytes()).NaturalSize();
+    } else if (WmfReader::LooksLikeWmf(Bytes())) {
+        natural = WmfReader(Bytes()).NaturalSize();
+    } else {
+        throw EInvalidGraphic(QStringLiteral("not a metafile"));
+    }
+    width_ = std::max(natural.width(), 1);
+    height_ = std::max(natural.height(), 1);
+    // The rendition is drawn small directly: vectors need no full-size pass.
+    const int side = Limits::kRenditionSide;
+    QSize small(width_, height_);
+    if (small.width() > side || small.height() > side)
+        small = small.scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    SetRenditionFrom(Render(small));
+}
+
+void TMetafile::Play(MetafileSink& sink) const {
+    if (enhanced_)
+        EmfReader(Bytes()).Play(sink);
+    else
+        WmfReader(Bytes()).Play(sink);
+}
+
+QImage TMetafile::Render(QSize size) const {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) throw EInvalidGraphic(QStringLiteral("out of memory"));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    StretchDraw(painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    return image;
+}
+
+QImage TMetafile::DecodeFull() const {
+    CheckPictureSize(width_, height_);
+    if (static_cast<uint64_t>(width_) * static_cast<uint64_t>(height_) >
+        Limits::kMaxMetafileDrawPixels)
+        throw EInvalidGraphic(QStringLiteral("the metafile is too large to draw at full size"));
+    return Render(QSize(width_, height_));
+}
+
+void TMetafile::StretchDraw(QPainter& painter, const QRectF& r) const {
+    if (r.isEmpty()) return;
+    PainterSink sink(painter, r);
+    Play(sink);
+}
+
+QByteArray TMetafile::ToPlaceableWmf() const {
+    if (enhanced_) return ConvertToPlaceableWmf(*this, QSize(width_, height_));
+    WmfReader reader(Bytes());
+    if (reader.Placeable()) return Bytes();
+    // A placeable header in front of the unchanged records: its bounds are the window that
+    // the records set, at 96 units per inch so that the size stays the same.
+    const QRectF w = reader.Window();
+    auto clamp16 = [](double v) {
+        return static_cast<int16_t>(std::clamp(std::lround(v), -32768L, 32767L));
+    };
+    const int16_t left = clamp16(std::min(w.left(), w.right()));
+    const int16_t top = clamp16(std::min(w.top(), w.bottom()));
+    const int16_t right = clamp16(std::max(w.left(), w.right()));
+    const int16_t bottom = clamp16(std::max(w.top(), w.bottom()));
+    const uint16_t words[10] = {0xcdd7,
+                                0x9ac6,
+                                0,
+                                static_cast<uint16_t>(left),
+                                static_cast<uint16_t>(top),
+                                static_cast<uint16_t>(right),
+                                static_cast<uint16_t>(bottom),
+                                96,
+                                0,
+                                0};
+    uint16_t checksum = 0;
+    for (uint16_t v : words) checksum ^= v;
+    QByteArray out;
+    out.reserve(Bytes().size() + 22);
+    for (uint16_t v : words) {
+        out.append(static_cast<char>(v & 0xff));
+        out.append(static_cast<char>(v >> 8));
+    }
+    out.append(static_cast<char>(checksum & 0xff));
+    out.append(static_cast<char>(checksum >> 8));
+    out.append(Bytes());
+    return out;
+}
+
+void TMetafile::SaveToFile(const std::string& path) const {
+    if (LowerExtension(path) == "wmf") {
+        QByteArray data;
+        try {
+            data = ToPlaceableWmf();
+        } catch (const EInvalidGraphic& e) {
+            throw EFCreateError(e.Message());
+        }
+        WriteFileAtomically(path, data);
+        return;
+    }
+    WriteFileAtomically(path, Bytes());
+}
+
+std::unique_ptr<QMimeData> TMetafile::ClipboardData() const {
+    auto data = std::make_unique<QMimeData>();
+    const char* kind = enhanced_ ? "emf" : "wmf";
+    data->setData(QStringLiteral("image/%1").arg(QLatin1String(kind)), Bytes());
+    data->setData(QStringLiteral("image/x-%1").arg(QLatin1String(kind)), Bytes());
+    const QImage full = FullImage();
+    if (!full.isNull()) data->setImageData(full);
+    return data;
 }

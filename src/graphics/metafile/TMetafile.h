@@ -2,15 +2,38 @@
 
 #include "../TGraphic.h"
 
+class MetafileSink;
+
+// A Windows metafile (placeable or plain) or an enhanced metafile, told apart by content. It
+// draws as vectors through its own player, stretched into any rectangle.
 class TMetafile : public TGraphic {
-public:
+  public:
     // Decodes bytes; throws EInvalidGraphic when they are not a valid picture of this kind.
     explicit TMetafile(QByteArray bytes);
 
     int Width() const override { return width_; }
     int Height() const override { return height_; }
+    bool Enhanced() const { return enhanced_; }
 
-private:
+    void StretchDraw(QPainter& painter, const QRectF& r) const override;
+    // Writes the loaded bytes in their own form; a name ending in ".wmf" always gets a
+    // placeable Windows metafile (an enhanced one is converted, a plain one gains the header).
+    void SaveToFile(const std::string& path) const override;
+    // The metafile's own bytes under its type, and a PNG drawn at the natural size.
+    std::unique_ptr<QMimeData> ClipboardData() const override;
+
+    // Plays the records into a sink (the display, a recorder, a writer).
+    void Play(MetafileSink& sink) const;
+    // The placeable Windows metafile that saving as ".wmf" writes.
+    QByteArray ToPlaceableWmf() const;
+
+  protected:
+    QImage DecodeFull() const override;
+
+  private:
+    QImage Render(QSize size) const;
+
+    bool enhanced_ = false;
     int width_ = 0;
     int height_ = 0;
 };

@@ -1,0 +1,171 @@
+#include "MachineLimits.h"
+
+#include <cstdio>
+// jpeglib.h needs the standard types first.
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csetjmp>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::vector<unsigned char> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+struct ErrorMgr {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+};
+
+void OnError(j_common_ptr cinfo) {
+    longjmp(reinterpret_cast<ErrorMgr*>(cinfo->err)->jump, 1);
+}
+void OnMessage(j_common_ptr) {}
+
+// Decodes one JPEG at 1/denom scale into a reused row buffer; returns false on a fatal error.
+bool DecodeJpeg(const std::vector<unsigned char>& data, int denom,
+                std::vector<unsigned char>& rows) {
+    jpeg_decompress_struct cinfo;
+    ErrorMgr err;
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = OnError;
+    err.pub.output_message = OnMessage;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = static_cast<unsigned>(denom);
+    cinfo.out_color_space = JCS_EXT_BGRX;
+    jpeg_start_decompress(&cinfo);
+    const size_t stride = size_t{cinfo.output_width} * 4;
+    if (rows.size() < stride * cinfo.output_height) rows.resize(stride * cinfo.output_height);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = rows.data() + stride * cinfo.output_scanline;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+void ProbeSize(const std::vector<unsigned char>& data, int* w, int* h) {
+    jpeg_decompress_struct cinfo;
+    ErrorMgr err;
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = OnError;
+    err.pub.output_message = OnMessage;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    *w = static_cast<int>(cinfo.image_width);
+    *h = static_cast<int>(cinfo.image_height);
+    jpeg_destroy_decompress(&cinfo);
+}
+
+// Converts a 24-bit bottom-up BMP to 32-bit pixels the way any reader must.
+void ConvertBmp(const std::vector<unsigned char>& data, std::vector<unsigned char>& out) {
+    if (data.size() < 54) return;
+    auto u32 = [&](size_t o) {
+        return uint32_t(data[o]) | uint32_t(data[o + 1]) << 8 | uint32_t(data[o + 2]) << 16 |
+               uint32_t(data[o + 3]) << 24;
+    };
+    const uint32_t offset = u32(10), w = u32(18), h = u32(22);
+    const size_t stride = (size_t{w} * 3 + 3) & ~size_t{3};
+    if (w == 0 || h == 0 || offset + stride * h > data.size()) return;
+    out.resize(size_t{w} * h * 4);
+    for (uint32_t y = 0; y < h; ++y) {
+        const unsigned char* src = data.data() + offset + stride * (h - 1 - y);
+        unsigned char* dst = out.data() + size_t{w} * 4 * y;
+        for (uint32_t x = 0; x < w; ++x, src += 3, dst += 4) {
+            dst[0] = src[0];
+            dst[1] = src[1];
+            dst[2] = src[2];
+            dst[3] = 255;
+        }
+    }
+}
+
+// Runs work(i) for every file on `threads` threads and returns the wall time.
+double Run(size_t count, unsigned threads, const std::function<void(size_t)>& work) {
+    std::atomic<size_t> next{0};
+    const auto start = Clock::now();
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t)
+        pool.emplace_back([&] {
+            for (size_t i; (i = next++) < count;) work(i);
+        });
+    for (auto& th : pool) th.join();
+    return Seconds(start);
+}
+
+bool IsJpeg(const std::string& path) {
+    std::string ext = path.substr(path.rfind('.') + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
+    return ext == "jpg" || ext == "jpeg";
+}
+
+}  // namespace
+
+int ReducedScaleDenom(int w, int h, int side) {
+    const int longest = std::max(w, h);
+    for (int denom : {8, 4, 2})
+        if ((longest + denom - 1) / denom >= side) return denom;
+    return 1;
+}
+
+MachineLimits MeasureMachineLimits(const std::vector<std::string>& files, int renditionSide) {
+    MachineLimits limits;
+    std::vector<std::vector<unsigned char>> data(files.size());
+    const auto start = Clock::now();
+    for (size_t i = 0; i < files.size(); ++i) {
+        data[i] = ReadAll(files[i]);
+        limits.totalBytes += data[i].size();
+    }
+    limits.readSeconds = Seconds(start);
+    if (files.empty()) return limits;
+
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    if (IsJpeg(files[0])) {
+        int w = 0, h = 0;
+        ProbeSize(data[0], &w, &h);
+        limits.scaleDenom = ReducedScaleDenom(w, h, renditionSide);
+        auto decodeAt = [&](int denom) {
+            return [&data, denom](size_t i) {
+                thread_local std::vector<unsigned char> rows;
+                DecodeJpeg(data[i], denom, rows);
+            };
+        };
+        limits.reducedOneThread = Run(data.size(), 1, decodeAt(limits.scaleDenom));
+        limits.reducedAllCores = Run(data.size(), cores, decodeAt(limits.scaleDenom));
+        limits.fullOneThread = Run(data.size(), 1, decodeAt(1));
+        limits.fullAllCores = Run(data.size(), cores, decodeAt(1));
+    } else {
+        limits.bmpConvertOneThread = Run(data.size(), 1, [&](size_t i) {
+            thread_local std::vector<unsigned char> out;
+            ConvertBmp(data[i], out);
+        });
+    }
+    return limits;
+}

@@ -1,0 +1,61 @@
+#include <QShowEvent>
+#include <QStyle>
+
+#include "TForm1.h"
+#include "platform/Handler.h"
+
+TForm1* Form1 = nullptr;
+int ScrollMargin = 20;
+const std::array<QString, 5> FilterMasks = {
+    QStringLiteral("*.bmp"),
+    QStringLiteral("*.ico"),
+    QStringLiteral("*.wmf;*.emf"),
+    QStringLiteral("*.jpeg;*.jpg"),
+    QStringLiteral("*.bmp;*.ico;*.wmf;*.emf;*.jpeg;*.jpg"),
+};
+
+TForm1::TForm1(QWidget* Owner) : QMainWindow(Owner) {
+    if (!Form1) Form1 = this;
+    BuildControls();
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    ScrollMargin = scrollBar + 5 < 10 ? 20 : scrollBar + 5;
+    BindHandlers();
+    Guard([this] { FormCreate(this); });
+}
+
+TForm1::~TForm1() {
+    Guard([this] { FormDestroy(this); });
+    if (Form1 == this) Form1 = nullptr;
+}
+
+void TForm1::FormCreate(QObject*) {
+    // Chosen from the program: raises no change event, so nothing is listed yet.
+    FilterBox->setCurrentIndex(0);
+    FilterIndex = 0;
+}
+
+void TForm1::FormShow(QObject*) {
+    if (FirstShown) return;
+    FirstShown = true;
+    ReadSettings();
+    ApplyCellSize();
+    SetViewMode(ViewMode);
+    FileListBox1->SetMask(FilterMasks[static_cast<size_t>(FilterIndex)]);
+    PathDir->SetPath(DriveBox->Drive(), true);
+    RefreshFolder();
+}
+
+void TForm1::FormDestroy(QObject*) {
+    ClearPictures();
+    WriteSettings();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    Guard([this] { FormShow(this); });
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    Guard([this] { FormResize(this); });
+}

@@ -1,0 +1,179 @@
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics/TPicture.h"
+#include "platform/TDockArea.h"
+#include "platform/TDrawGrid.h"
+#include "platform/TDriveComboBox.h"
+#include "platform/TFileListBox.h"
+#include "platform/TImage.h"
+#include "platform/TPopupMenu.h"
+#include "platform/TSplitter.h"
+#include "platform/TStatusBar.h"
+#include "treedir/ZTreeDir.h"
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QMenu;
+class QMenuBar;
+class QScrollArea;
+class QToolButton;
+class QTreeWidgetItem;
+
+enum TViewMode : std::uint8_t { vmPicList = 0, vmSelect = 1, vmFileList = 2 };
+
+// Room a grid or image leaves for a vertical scroll bar and the control's border; set once by
+// the main window's constructor.
+extern int ScrollMargin;
+// The file masks of the picture types, in the order of the items of the type box.
+extern const std::array<QString, 5> FilterMasks;
+
+// The main window. Its controls come from the layout (resources/MainForm.ui); its operations live
+// in one file per concern: lifecycle, layout, listing, grid, views, single picture, save, copy,
+// settings.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+  public:
+    explicit TForm1(QWidget* Owner = nullptr);
+    ~TForm1() override;
+
+    QFrame* Panel1 = nullptr;
+    TDriveComboBox* DriveBox = nullptr;
+    QComboBox* FilterBox = nullptr;
+    TStatusBar* StatusBar1 = nullptr;
+    QFrame* Pan = nullptr;
+    ZTreeDir* PathDir = nullptr;
+    TSplitter* Splitter1 = nullptr;
+    TDrawGrid* DrawGrid1 = nullptr;
+    TFileListBox* FileListBox1 = nullptr;
+    QMenuBar* Menu1 = nullptr;
+    QMenu* mnuFile = nullptr;
+    QAction* mnuSaveAs = nullptr;
+    QAction* mnuBar1 = nullptr;
+    QAction* mnuExit = nullptr;
+    QMenu* mnuEdit = nullptr;
+    QAction* mnuCopy = nullptr;
+    QMenu* mnuDisplay = nullptr;
+    QAction* mnuFileList = nullptr;
+    QAction* mnuPicList = nullptr;
+    QAction* mnuSelect = nullptr;
+    QMenu* mnuHelp = nullptr;
+    QAction* mnuAbout = nullptr;
+    QScrollArea* ScrollBox1 = nullptr;
+    TImage* Image1 = nullptr;
+    QAction* mnuBar31 = nullptr;
+    QAction* mnuPicSize = nullptr;
+    QAction* mnuFreeSize = nullptr;
+    QAction* mnuBar21 = nullptr;
+    QAction* mnuDirectMode = nullptr;
+    TPopupMenu* PopupMenu1 = nullptr;
+    QAction* mnuPopFileList = nullptr;
+    QAction* mnuPopPicList = nullptr;
+    QAction* mnuPopSelect = nullptr;
+    QAction* mnuPopBar10 = nullptr;
+    QAction* mnuPopPicSize = nullptr;
+    QAction* mnuPopFreeSize = nullptr;
+    QAction* mnuBar32 = nullptr;
+    QAction* mnuRepaint = nullptr;
+    QToolButton* BtnFirst = nullptr;
+    QToolButton* BtnBack = nullptr;
+    QToolButton* BtnNext = nullptr;
+    QToolButton* BtnLast = nullptr;
+    // Where the view controls wait, right of the splitter; the chosen view is docked to fill it.
+    TDockArea* ViewArea = nullptr;
+
+    bool FirstShown = false;
+    bool RepaintPending = false;
+    int FilterIndex = 0;
+    int CellCX = 64;
+    int CellCY = 64;
+    TViewMode ViewMode = vmPicList;
+    bool DirectMode = false;
+    // Index-aligned with the file list; an empty position is a file without picture.
+    std::vector<std::unique_ptr<TPicture>> Pictures;
+
+    // Lifecycle.
+    void FormCreate(QObject* Sender);
+    void FormShow(QObject* Sender);
+    void FormDestroy(QObject* Sender);
+
+    // Folder listing and the picture list.
+    void RefreshFolder();
+    void LoadPictures();
+    void ClearPictures();
+    std::string GetFilePath(int i) const;
+    // The loaded picture of file i, or null (beyond the list, not loaded, or failed).
+    const TPicture* PictureAt(int i) const;
+    void PathDirChange(QObject* Sender, QTreeWidgetItem* Node);
+    void FilterBoxChange(QObject* Sender);
+    void DriveBoxChange(QObject* Sender);
+    void mnuDirectModeClick(QObject* Sender);
+
+    // Thumbnail grid.
+    void ApplyCellSize();
+    void LayoutGrid(bool Force);
+    void FormResize(QObject* Sender);
+    void Splitter1CanResize(QObject* Sender, int& NewSize, bool& Accept);
+    void Splitter1Moved(QObject* Sender);
+
+    // View modes and menus.
+    void SetViewMode(TViewMode Mode);
+    void UpdatePopupChecks();
+    void mnuFileClick(QObject* Sender);
+    void mnuEditClick(QObject* Sender);
+    void mnuDisplayClick(QObject* Sender);
+    void PopupMenu1Popup(QObject* Sender);
+    void mnuFileListClick(QObject* Sender);
+    void mnuPopFileListClick(QObject* Sender);
+    void mnuPicListClick(QObject* Sender);
+    void mnuPopPicListClick(QObject* Sender);
+    void mnuSelectClick(QObject* Sender);
+    void mnuPopSelectClick(QObject* Sender);
+    void mnuRepaintClick(QObject* Sender);
+    void mnuExitClick(QObject* Sender);
+    void FileListBox1MouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
+                               int X, int Y);
+
+    // Single picture view and navigation.
+    void EnableNavButtons(int Code);
+    void ShowSelectedPicture();
+    void BtnFirstClick(QObject* Sender);
+    void BtnBackClick(QObject* Sender);
+    void BtnNextClick(QObject* Sender);
+    void BtnLastClick(QObject* Sender);
+    void mnuFreeSizeClick(QObject* Sender);
+    void mnuPopFreeSizeClick(QObject* Sender);
+
+    // Save As, Copy.
+    void mnuSaveAsClick(QObject* Sender);
+    void mnuCopyClick(QObject* Sender);
+
+    // Settings.
+    void ReadSettings();
+    void WriteSettings();
+
+    // Dialogs.
+    void EditCellSize();
+    void mnuPicSizeClick(QObject* Sender);
+    void mnuPopPicSizeClick(QObject* Sender);
+    void mnuAboutClick(QObject* Sender);
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void BuildControls();
+    void ApplyScaling();
+    void BindHandlers();
+};
+
+// The one main window.
+extern TForm1* Form1;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QImage>
+
+#include "../ByteReader.h"
+
+// Decodes a device-independent bitmap as metafiles carry it: info holds the header and colour
+// table, bits the pixel rows. Images of 8 bits or fewer come out indexed, others as 32-bit
+// colour (with their alpha when keepAlpha). Throws EInvalidGraphic when the header is unusable;
+// rows missing at the end are left white.
+QImage DecodeDib(ByteReader info, ByteReader bits, bool paletteIndices, bool keepAlpha = false);
+
+// A packed DIB (header, colours and rows in one block), as WMF records carry it.
+QImage DecodePackedDib(ByteReader data, bool paletteIndices);

@@ -1,0 +1,89 @@
+#include "EmfReader.h"
+
+#include <cmath>
+
+#include "../ByteReader.h"
+#include "../Exception.h"
+#include "../Limits.h"
+#include "EmfRecords.h"
+#include "MetafilePlayer.h"
+
+namespace {
+constexpr uint32_t kSignature = 0x464d4520;
+constexpr double kScreenDpi = 96;
+}  // namespace
+
+bool EmfReader::LooksLikeEmf(const QByteArray& bytes) {
+    if (bytes.size() < 88) return false;
+    ByteReader r(bytes);
+    if (r.U32() != 1) return false;
+    r.Seek(40);
+    return r.U32() == kSignature;
+}
+
+EmfReader::EmfReader(const QByteArray& bytes) : bytes_(bytes) {
+    if (!LooksLikeEmf(bytes)) throw EInvalidGraphic("not an enhanced metafile");
+    ByteReader r(bytes);
+    r.U32();
+    const uint32_t headerSize = r.U32();
+    if (headerSize < 88 || headerSize > bytes.size()) throw EInvalidGraphic("bad metafile header");
+    const int32_t bl = r.I32(), bt = r.I32(), br = r.I32(), bb = r.I32();
+    const int32_t fl = r.I32(), ft = r.I32(), fr = r.I32(), fb = r.I32();
+    r.Seek(72);
+    const int32_t devW = r.I32(), devH = r.I32(), mmW = r.I32(), mmH = r.I32();
+    double pxPerMmX = 96 / 25.4, pxPerMmY = 96 / 25.4;
+    if (devW > 0 && devH > 0 && mmW > 0 && mmH > 0) {
+        pxPerMmX = static_cast<double>(devW) / mmW;
+        pxPerMmY = static_cast<double>(devH) / mmH;
+        if (headerSize >= 108) {
+            // The micrometre size is the more precise one when present.
+            r.Seek(100);
+            const int32_t umW = r.I32(), umH = r.I32();
+            if (umW > 0 && umH > 0) {
+                pxPerMmX = devW * 1000.0 / umW;
+                pxPerMmY = devH * 1000.0 / umH;
+            }
+        }
+    }
+    pixelsPerMm_ = pxPerMmX;
+    const double fw = static_cast<double>(fr) - fl, fh = static_cast<double>(fb) - ft;
+    if (fw > 0 && fh > 0) {
+        deviceFrame_ = QRectF(fl * pxPerMmX / 100, ft * pxPerMmY / 100, fw * pxPerMmX / 100,
+                              fh * pxPerMmY / 100);
+        natural_ = QSize(static_cast<int>(std::lround(fw / 2540.0 * kScreenDpi)),
+                         static_cast<int>(std::lround(fh / 2540.0 * kScreenDpi)));
+    } else {
+        // No usable frame: the bounds, in device pixels, stand in.
+        const double w = static_cast<double>(br) - bl + 1, h = static_cast<double>(bb) - bt + 1;
+        if (!(w > 0 && h > 0)) throw EInvalidGraphic("the metafile has no size");
+        deviceFrame_ = QRectF(bl, bt, w, h);
+        natural_ = QSize(static_cast<int>(std::lround(w / pxPerMmX / 25.4 * kScreenDpi)),
+                         static_cast<int>(std::lround(h / pxPerMmY / 25.4 * kScreenDpi)));
+    }
+    if (natural_.isEmpty()) throw EInvalidGraphic("the metafile has no size");
+    if (static_cast<uint64_t>(natural_.width()) > Limits::kMaxSide ||
+        static_cast<uint64_t>(natural_.height()) > Limits::kMaxSide)
+        throw EInvalidGraphic("the metafile is too large");
+}
+
+void EmfReader::Play(MetafileSink& sink) const {
+    MetafilePlayer player(sink, deviceFrame_, pixelsPerMm_);
+    ByteReader r(bytes_);
+    uint64_t count = 0;
+    while (r.Has(8) && count++ < Limits::kMaxMetafileRecords && player.Alive()) {
+        const size_t start = r.Pos();
+        const uint32_t type = r.U32();
+        const uint32_t size = r.U32();
+        if (size < 8 || size > r.Size() - start) break;
+        if (type == 14) break;  // EOF
+        if (count > 1 || type != 1) {
+            try {
+                PlayEmfRecord(player, type, r.Sub(start, size));
+            } catch (const EInvalidGraphic&) {
+                // A record shorter than its parameters is passed over.
+            }
+        }
+        r.Seek(start + size);
+    }
+    player.Finish();
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QRectF>
+#include <QString>
+#include <QVector>
+
+// How a drawing combines with what is already there (the binary raster operations that ordinary
+// metafiles use; the rest draw as Copy).
+enum class SinkRop { Copy, Nop, Black, White, Invert, Xor, And, Or, NotCopy, AndInverted };
+
+// A pen after mapping: widths and dashes are in device units.
+struct SinkPen {
+    QColor color = Qt::black;
+    double width = 0;  // 0: one device pixel wide (a cosmetic pen)
+    Qt::PenStyle style = Qt::SolidLine;
+    QVector<qreal> dashes;  // in pen widths, for Qt::CustomDashLine
+    Qt::PenCapStyle cap = Qt::RoundCap;
+    Qt::PenJoinStyle join = Qt::RoundJoin;
+    double miterLimit = 10;
+    SinkRop rop = SinkRop::Copy;
+};
+
+// A brush: solid, hatched or a pattern picture.
+struct SinkBrush {
+    enum class Kind { Solid, Hatch, Pattern };
+    Kind kind = Kind::Solid;
+    QColor color = Qt::white;
+    Qt::BrushStyle hatch = Qt::HorPattern;
+    bool opaqueBackground = false;  // hatches: fill the gaps with background
+    QColor background = Qt::white;
+    QImage pattern;
+    SinkRop rop = SinkRop::Copy;
+};
+
+// A run of text placed in device space.
+struct SinkText {
+    QPointF origin;  // the reference point
+    QString text;
+    QFont font;                // the face to draw with (the file's or a stand-in)
+    QString face;              // the face the file named
+    int charset = 0;           // the character set the file named
+    double pixelHeight = 12;   // the em height in device units
+    double xScale = 1;         // glyph width relative to the font's own width
+    double angle = 0;          // degrees, counterclockwise as seen
+    QVector<double> advances;  // device units, one per QChar; empty: the font's own
+    int hAlign = 0;            // 0 left, 1 right, 2 centre
+    int vAlign = 0;            // 0 top, 1 bottom, 2 baseline
+    QColor color = Qt::black;
+    bool opaqueBackground = false;
+    QColor background = Qt::white;
+};
+
+// Where the player's drawing goes: the display, a recorder for tests, a WMF writer. Every
+// coordinate is in device space; Begin names the part of it that the picture shows.
+class MetafileSink {
+  public:
+    virtual ~MetafileSink() = default;
+    virtual void Begin(const QRectF& deviceFrame) = 0;
+    virtual void End() {}
+    // A clip in device space; null removes it.
+    virtual void SetClip(const QPainterPath* clip) = 0;
+    virtual void FillPath(const QPainterPath& path, const SinkBrush& brush) = 0;
+    virtual void StrokePath(const QPainterPath& path, const SinkPen& pen) = 0;
+    virtual void DrawText(const SinkText& text) = 0;
+    // Draws the part source of image into the parallelogram whose corners are target[0] (source's
+    // top left), target[1] (top right) and target[2] (bottom left).
+    virtual void DrawImage(const QImage& image, const QRectF& source, const QPolygonF& target,
+                           SinkRop rop) = 0;
+};

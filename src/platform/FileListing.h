@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <string>
+#include <vector>
+
+// The listing rules of the file list box, apart from the widget.
+
+// The patterns of a mask such as "*.jpeg;*.jpg", in the order they stand; blanks around a
+// pattern are dropped, empty patterns left out.
+QStringList MaskPatterns(const QString& mask);
+
+// A wildcard match over the whole name: "*" any run of characters, "?" one character, letter
+// case ignored.
+bool MatchesPattern(const QString& name, const QString& pattern);
+
+// The names in folder that a pattern of mask matches, each once, sorted by the user's collation
+// with case ignored (ties by bytes). Hidden names (leading "."), folders, devices, pipes, sockets
+// and dangling links are never listed; a link to a regular file is. Throws EFOpenError when the
+// folder cannot be read.
+std::vector<std::string> ListFolder(const std::string& folder, const QString& mask);
+
+// Sorts names (bytes) by their display text in the user's collation, case ignored.
+void SortByCollation(std::vector<std::string>& names);

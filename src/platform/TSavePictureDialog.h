@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QStringList>
+#include <functional>
+#include <string>
+
+class QWidget;
+
+// The save dialog for pictures: Qt's own dialog with the program's filters, an overwrite prompt,
+// no default extension and a preview of the file under the cursor. FileName is bytes.
+class TSavePictureDialog {
+  public:
+    explicit TSavePictureDialog(QWidget* owner);
+
+    // Description and pattern pairs separated by "|".
+    QString Filter;
+    // 1-based index of the chosen filter entry.
+    int FilterIndex = 1;
+    // Set before Execute to open on that file; read after it for the chosen name.
+    std::string FileName;
+
+    // Shows the dialog modally; true when the user confirmed a name.
+    bool Execute();
+
+    // The filter entries as (description, patterns) pairs.
+    QList<QPair<QString, QStringList>> FilterEntries() const;
+
+    // Test seam: answers Execute instead of a person (it may set FileName). Unset in the program.
+    using ExecuteHook = std::function<bool(TSavePictureDialog& dialog)>;
+    static void SetExecuteHook(ExecuteHook hook);
+
+  private:
+    QWidget* owner_;
+};

@@ -1,0 +1,337 @@
+// The JPEG reader: every corpus file loads or is refused cleanly, the pixels match libjpeg-turbo's
+// own djpeg, the reduced rendition agrees with the full picture, and damaged or hostile files
+// (too many scans, sizes beyond the limits, Adobe's marker missing) fail or decode as they must.
+#include <QDirIterator>
+#include <QFile>
+#include <QPainter>
+#include <QtTest>
+#include <algorithm>
+#include <cmath>
+
+#include "graphics/Exception.h"
+#include "graphics/Limits.h"
+#include "graphics/TPicture.h"
+#include "graphics/jpeg/TJPEGImage.h"
+
+namespace {
+
+const QString kCorpora = QStringLiteral(ZORVI_CORPORA);
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+    return file.readAll();
+}
+
+// Column `column` of a tab-separated file, keyed by its first column.
+QHash<QString, QString> ReadTsv(const QString& path, int column) {
+    QHash<QString, QString> out;
+    for (const QByteArray& line : ReadAll(path).split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() > column)
+            out.insert(QString::fromUtf8(fields[0]), QString::fromUtf8(fields[column]));
+    }
+    return out;
+}
+
+// Largest difference of any channel, or -1 when the sizes differ.
+int MaxDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return -1;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    int most = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const QRgb* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const QRgb* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            most = std::max({most, std::abs(qRed(p[col]) - qRed(q[col])),
+                             std::abs(qGreen(p[col]) - qGreen(q[col])),
+                             std::abs(qBlue(p[col]) - qBlue(q[col]))});
+        }
+    }
+    return most;
+}
+
+// Mean difference over all channels of two pictures, both reduced to 32 × 32 first: small enough
+// that two ways of scaling down agree, large enough to catch a wrong, shifted or garbled picture.
+double CoarseDifference(const QImage& a, const QImage& b) {
+    const QImage x = a.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const QRgb* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const QRgb* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col)
+            sum += std::abs(qRed(p[col]) - qRed(q[col])) +
+                   std::abs(qGreen(p[col]) - qGreen(q[col])) +
+                   std::abs(qBlue(p[col]) - qBlue(q[col]));
+    }
+    return sum / (3.0 * x.width() * x.height());
+}
+
+// Draws as the program does: small into a cell, and at full size.
+void DrawBothWays(const TGraphic& graphic) {
+    QImage cell(64, 64, QImage::Format_RGB32);
+    cell.fill(Qt::white);
+    QPainter painter(&cell);
+    graphic.StretchDraw(painter, QRectF(3, 3, 58, 58));
+    painter.end();
+    const QImage full = graphic.FullImage();
+    QVERIFY(!full.isNull());
+    QCOMPARE(full.size(), QSize(graphic.Width(), graphic.Height()));
+    QVERIFY(!full.hasAlphaChannel());
+}
+
+// One marker segment of a JPEG file; a scan's segment runs to the end of its coded data.
+struct Segment {
+    uint8_t marker;
+    qsizetype begin;
+    qsizetype end;
+};
+
+QList<Segment> Segments(const QByteArray& bytes) {
+    QList<Segment> out;
+    qsizetype pos = 2;  // after SOI
+    while (pos + 4 <= bytes.size() && uint8_t(bytes[pos]) == 0xFF) {
+        const uint8_t marker = uint8_t(bytes[pos + 1]);
+        if (marker == 0xD9) break;
+        qsizetype end = pos + 2 + (uint8_t(bytes[pos + 2]) << 8 | uint8_t(bytes[pos + 3]));
+        if (marker == 0xDA) {  // coded data up to the next marker that is not a restart
+            while (end + 1 < bytes.size() &&
+                   !(uint8_t(bytes[end]) == 0xFF && uint8_t(bytes[end + 1]) != 0 &&
+                     (uint8_t(bytes[end + 1]) < 0xD0 || uint8_t(bytes[end + 1]) > 0xD7)))
+                ++end;
+        }
+        out.append({marker, pos, std::min(end, bytes.size())});
+        pos = end;
+    }
+    return out;
+}
+
+QByteArray Corpus(const char* relative) {
+    return ReadAll(kCorpora + "/jpeg/" + relative);
+}
+
+// The file with the width and height of its frame header replaced.
+QByteArray WithSize(QByteArray bytes, int width, int height) {
+    for (const Segment& s : Segments(bytes)) {
+        if (s.marker >= 0xC0 && s.marker <= 0xCF && s.marker != 0xC4 && s.marker != 0xC8 &&
+            s.marker != 0xCC) {
+            bytes[s.begin + 5] = char(height >> 8);
+            bytes[s.begin + 6] = char(height);
+            bytes[s.begin + 7] = char(width >> 8);
+            bytes[s.begin + 8] = char(width);
+        }
+    }
+    return bytes;
+}
+
+// The file with its first scan repeated: a progressive file that never ends its progression.
+QByteArray WithScanRepeated(const QByteArray& bytes, int times) {
+    for (const Segment& s : Segments(bytes)) {
+        if (s.marker != 0xDA) continue;
+        QByteArray out = bytes.left(s.end);
+        const QByteArray scan = bytes.mid(s.begin, s.end - s.begin);
+        for (int i = 1; i < times; ++i) out += scan;
+        return out + QByteArray("\xFF\xD9", 2);
+    }
+    return QByteArray();
+}
+
+enum class Expect { Refused, Exact, Either };
+
+}  // namespace
+
+class TestGraphicsJpeg : public QObject {
+    Q_OBJECT
+  private slots:
+    // Every JPEG of the corpora and of our own fixtures. Lossless and 12-bit files, and whatever
+    // djpeg refuses, must be refused; whatever djpeg decoded must match its pixels exactly
+    // (same library, same defaults: islow IDCT, fancy upsampling, block smoothing; CMYK turned
+    // to RGB as R = C × K / 255 for Adobe's inverted inks); the crash tests may go either way.
+    void corpus_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<int>("expect");
+        const auto features = ReadTsv(kCorpora + "/jpeg/features.tsv", 2);
+        const auto djpeg = ReadTsv(kCorpora + "/refrender/djpeg/log.tsv", 1);
+        QStringList files;
+        for (const QString& root : {kCorpora + "/jpeg", QStringLiteral(ZORVI_TEST_DATA "/jpeg")}) {
+            QDirIterator it(root, {"*.jpg", "*.jpeg", "*.JPG", "*.JPEG"}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) files.append(it.next());
+        }
+        files.sort();
+        QVERIFY2(files.size() > 150, "the JPEG corpus is missing");
+        for (const QString& path : files) {
+            const QString key = path.startsWith(kCorpora) ? path.mid(kCorpora.size() + 1) : path;
+            const QString reference = kCorpora + "/refrender/djpeg/" + key + ".png";
+            Expect expect = Expect::Either;
+            const QString feature = features.value(key);
+            if (feature.contains("LOSSLESS") || feature.contains("12BIT") ||
+                djpeg.value(key).startsWith("fail"))
+                expect = Expect::Refused;
+            else if (QFile::exists(reference))
+                expect = Expect::Exact;
+            QTest::newRow(qPrintable(key)) << path << reference << int(expect);
+        }
+    }
+
+    void corpus() {
+        QFETCH(QString, path);
+        QFETCH(QString, reference);
+        QFETCH(int, expect);
+        const QByteArray bytes = ReadAll(path);
+        std::shared_ptr<const TGraphic> graphic;
+        QString error;
+        try {
+            graphic =
+                TPicture::LoadGraphic(QFileInfo(path).suffix().toLower().toStdString(), bytes);
+        } catch (const EInvalidGraphic& e) {
+            error = e.Message();
+        }
+        if (Expect(expect) == Expect::Refused) {
+            QVERIFY2(!graphic, "a file that must be refused loaded");
+            return;
+        }
+        if (Expect(expect) == Expect::Either && !graphic) return;
+        QVERIFY2(graphic, qPrintable(error));
+        DrawBothWays(*graphic);
+        if (Expect(expect) != Expect::Exact) return;
+
+        const QImage ref(reference);
+        QVERIFY(!ref.isNull());
+        QCOMPARE(QSize(graphic->Width(), graphic->Height()), ref.size());
+        QCOMPARE(MaxDifference(graphic->FullImage(), ref), 0);
+        QCOMPARE(MaxDifference(TJPEGImage::Decode(bytes), ref), 0);
+
+        // The rendition comes from libjpeg's reduced decode; it must show the same picture as
+        // the full pixels scaled down.
+        const QImage rendition = graphic->Rendition();
+        QVERIFY(rendition.width() <= Limits::kRenditionSide &&
+                rendition.height() <= Limits::kRenditionSide);
+        QVERIFY(rendition.width() == ref.width() || rendition.width() == Limits::kRenditionSide ||
+                rendition.height() == Limits::kRenditionSide);
+        const double mean = CoarseDifference(rendition, ref);
+        QVERIFY2(mean < 8.0, qPrintable(QString("rendition differs by %1 on average").arg(mean)));
+    }
+
+    // The reduced decode picks the smallest of libjpeg's eighths that still reaches the side asked.
+    void decodeScaled_data() {
+        QTest::addColumn<int>("minLongSide");
+        QTest::addColumn<QSize>("size");
+        // image-rs progressive/3.jpg is 650 × 470.
+        QTest::newRow("eighth") << 1 << QSize(82, 59);
+        QTest::newRow("two eighths") << 100 << QSize(163, 118);
+        QTest::newRow("exactly half") << 325 << QSize(325, 235);
+        QTest::newRow("just over half") << 326 << QSize(407, 294);
+        QTest::newRow("seven eighths short") << 600 << QSize(650, 470);
+        QTest::newRow("larger than the picture") << 5000 << QSize(650, 470);
+    }
+
+    void decodeScaled() {
+        QFETCH(int, minLongSide);
+        QFETCH(QSize, size);
+        const QByteArray bytes = Corpus("image-rs/images/progressive/3.jpg");
+        const QImage image = TJPEGImage::DecodeScaled(bytes, minLongSide);
+        QCOMPARE(image.size(), size);
+        QCOMPARE(image.format(), QImage::Format_RGB32);
+        const QImage full = TJPEGImage::Decode(bytes);
+        const double mean = CoarseDifference(image, full);
+        QVERIFY2(mean < 8.0, qPrintable(QString("differs by %1 on average").arg(mean)));
+    }
+
+    // Adobe's marker says the inks are stored inverted (255 is no ink); without it they are
+    // stored plainly. The fixture has four stripes stored as C, M, Y, K = 0,0,0,0 / 255,255,255,255
+    // / 255,0,0,0 / 0,255,255,255 and no Adobe marker; the test adds one.
+    void cmykInversionFollowsAdobeMarker() {
+        const QByteArray plain =
+            ReadAll(ZORVI_TEST_DATA "/jpeg/cmyk-plain-inks-without-adobe-marker.jpg");
+        QVERIFY(!plain.isEmpty());
+        const QByteArray adobe =
+            QByteArray(plain).insert(2, QByteArray("\xFF\xEE\x00\x0E"
+                                                   "Adobe\x00\x64\x00\x00\x00\x00\x00",
+                                                   16));
+        const QImage p = TJPEGImage::Decode(plain);
+        const QImage a = TJPEGImage::Decode(adobe);
+        const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0), cyan = qRgb(0, 255, 255);
+        const QRgb plainStripes[] = {white, black, cyan, black};
+        const QRgb adobeStripes[] = {black, white, black, cyan};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(p.pixel(8 * i + 4, 4), plainStripes[i]);
+            QCOMPARE(a.pixel(8 * i + 4, 4), adobeStripes[i]);
+        }
+    }
+
+    // A file cut short is a warning: it loads, the missing rows grey.
+    void truncatedLoads() {
+        const QByteArray whole = Corpus("libjpeg-turbo/testorig.jpg");
+        TJPEGImage cut(whole.left(whole.size() / 2));
+        QCOMPARE(QSize(cut.Width(), cut.Height()), QSize(227, 149));
+        const QImage pixels = cut.FullImage();
+        QCOMPARE(pixels.pixel(cut.Width() / 2, cut.Height() - 1), qRgb(128, 128, 128));
+        QVERIFY(pixels.pixel(cut.Width() / 2, 0) != qRgb(128, 128, 128));
+        QVERIFY_THROWS_EXCEPTION(EInvalidGraphic, TJPEGImage(whole.left(100)));
+    }
+
+    // Sizes beyond the limits are refused from the header, before anything is allocated.
+    void sizeLimits_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("zero width") << 0 << 149;
+        QTest::newRow("zero height") << 227 << 0;
+        QTest::newRow("2^32 pixels") << 65535 << 65535;
+        QTest::newRow("just over 2^28") << 16385 << 16384;
+    }
+
+    void sizeLimits() {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        const QByteArray bytes = WithSize(Corpus("libjpeg-turbo/testorig.jpg"), width, height);
+        QVERIFY_THROWS_EXCEPTION(EInvalidGraphic, TJPEGImage{bytes});
+        QVERIFY_THROWS_EXCEPTION(EInvalidGraphic, TJPEGImage::Decode(bytes));
+    }
+
+    // A progressive file whose scans never end is refused instead of decoded for ever: by the
+    // number of scans for a small picture, by the work done for a large one.
+    void endlessScans_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("scans");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("small, many scans") << QSize(227, 149) << 2000 << false;
+        QTest::newRow("small, a few hundred scans") << QSize(227, 149) << 400 << true;
+        QTest::newRow("large, a hundred scans") << QSize(4096, 4096) << 100 << false;
+        QTest::newRow("large, a few scans") << QSize(4096, 4096) << 20 << true;
+    }
+
+    void endlessScans() {
+        QFETCH(QSize, size);
+        QFETCH(int, scans);
+        QFETCH(bool, loads);
+        const QByteArray prog = Corpus("generated-debian-tools/prog-huff.jpg");
+        const QByteArray bytes =
+            WithScanRepeated(WithSize(prog, size.width(), size.height()), scans);
+        QVERIFY(!bytes.isEmpty());
+        if (loads) {
+            TJPEGImage image(bytes);
+            QCOMPARE(QSize(image.Width(), image.Height()), size);
+        } else {
+            QVERIFY_THROWS_EXCEPTION(EInvalidGraphic, TJPEGImage{bytes});
+        }
+    }
+
+    // Width and height are the full size, whatever the rendition; pixels are as stored (an
+    // EXIF orientation is not applied).
+    void sizesAreFullAndStored() {
+        TJPEGImage big(Corpus("image-rs/images/progressive/3.jpg"));
+        QCOMPARE(QSize(big.Width(), big.Height()), QSize(650, 470));
+        QCOMPARE(big.Rendition().size(), QSize(256, 185));
+        TJPEGImage mirrored(Corpus("image-rs/images/portrait_2.jpg"));  // orientation 2
+        QCOMPARE(QSize(mirrored.Width(), mirrored.Height()), QSize(113, 150));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGraphicsJpeg)
+#include "tst_graphics_jpeg.moc"

@@ -1,0 +1,230 @@
+// The volumes that stand for drives, and file names decoded for display.
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "platform/DisplayName.h"
+#include "platform/Volumes.h"
+
+namespace {
+
+std::string Bytes(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+// A mount point as mountinfo writes it: blanks, tabs, newlines and backslashes as \ooo.
+std::string Escaped(const std::string& path) {
+    std::string out;
+    for (char c : path) {
+        if (c == ' ')
+            out += "\\040";
+        else if (c == '\\')
+            out += "\\134";
+        else
+            out += c;
+    }
+    return out;
+}
+
+const Volume* Find(const std::vector<Volume>& volumes, const std::string& root) {
+    for (const Volume& volume : volumes)
+        if (volume.root == root) return &volume;
+    return nullptr;
+}
+
+}  // namespace
+
+class TestVolumes : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void ParseMountInfoKeepsFoldersOfRealFileSystems();
+    void VolumeRootOfTakesWholeComponents_data();
+    void VolumeRootOfTakesWholeComponents();
+    void VolumeTextShowsLabelOrSource_data();
+    void VolumeTextShowsLabelOrSource();
+    void ThisMachinesVolumes();
+    void SetCurrentDriveEntersOrFails();
+    void DisplayNameDecodes_data();
+    void DisplayNameDecodes();
+    void NameBytesIsUtf8();
+};
+
+void TestVolumes::ParseMountInfoKeepsFoldersOfRealFileSystems() {
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString base = tmp.path();
+    QDir dir(base);
+    for (const char* sub : {"fixed", "my disk", "back\\slash", "cd", "nfs", "ssh", "ram", "usb",
+                            "proc", "twice", "dev", "labels", "sys/block/sdz/sdz1"})
+        QVERIFY(dir.mkpath(sub));
+    for (const char* file : {"bound-file", "dev/sda1", "dev/sdz1", "dev/sdc1"}) {
+        QFile f(base + "/" + file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    // udev names a label link with its unsafe bytes as \xNN.
+    QVERIFY(QFile::link(base + "/dev/sda1", base + "/labels/My\\x20Disk"));
+    QVERIFY(QFile::link(base + "/dev/sdc1", base + "/labels/DVD"));
+    // A partition of a disk the kernel marks removable.
+    QVERIFY(QFile::link(base + "/sys/block/sdz/sdz1", base + "/sys/sdz1"));
+    QFile partition(base + "/sys/block/sdz/sdz1/partition");
+    QVERIFY(partition.open(QIODevice::WriteOnly));
+    QFile removable(base + "/sys/block/sdz/removable");
+    QVERIFY(removable.open(QIODevice::WriteOnly));
+    removable.write("1\n");
+    removable.close();
+
+    const std::string b = Bytes(base);
+    const std::string text =
+        "27 1 254:0 / " + b + "/fixed rw - ext4 " + b + "/dev/sda1 rw\n" + "28 27 8:1 / " +
+        Escaped(b + "/my disk") + " rw shared:1 - ext4 /dev/none rw\n" + "29 27 8:2 / " +
+        Escaped(b + "/back\\slash") + " rw - xfs /dev/none rw\n" + "30 27 11:0 / " + b +
+        "/cd ro - iso9660 " + b + "/dev/sdc1 ro\n" + "31 27 0:50 / " + b +
+        "/nfs rw - nfs4 server:/export rw\n" + "32 27 0:51 / " + b +
+        "/ssh rw - fuse.sshfs user@host:/home rw\n" + "33 27 0:52 / " + b +
+        "/ram rw - tmpfs tmpfs rw\n" + "34 27 8:3 / " + b + "/usb rw - vfat " + b +
+        "/dev/sdz1 rw\n" + "35 27 0:20 / " + b + "/proc rw - proc proc rw\n" + "36 27 254:0 /x " +
+        b + "/bound-file rw - ext4 /dev/vda rw\n" + "37 27 0:53 / " + b +
+        "/twice rw - ext4 /dev/first rw\n" + "38 37 0:54 / " + b +
+        "/twice rw - btrfs /dev/second rw\n" + "39 27 0:55 / " + b +
+        "/missing rw - ext4 /dev/gone rw\n" + "garbage line\n";
+    const std::vector<Volume> volumes =
+        ParseMountInfo(text, VolumeSources{b + "/labels", b + "/sys"});
+
+    // Sources named by a bare device name lie in the test's dev folder.
+    struct Expected {
+        const char* root;
+        TDriveType type;
+        const char* fsType;
+        std::string source;
+        const char* label;
+    };
+    const std::string dev = b + "/dev/";
+    const Expected expected[] = {
+        {"/back\\slash", TDriveType::dtFixed, "xfs", "/dev/none", ""},
+        {"/cd", TDriveType::dtCDROM, "iso9660", dev + "sdc1", "DVD"},
+        {"/fixed", TDriveType::dtFixed, "ext4", dev + "sda1", "My Disk"},
+        {"/my disk", TDriveType::dtFixed, "ext4", "/dev/none", ""},
+        {"/nfs", TDriveType::dtNetwork, "nfs4", "server:/export", ""},
+        {"/ram", TDriveType::dtRAM, "tmpfs", "tmpfs", ""},
+        {"/ssh", TDriveType::dtNetwork, "fuse.sshfs", "user@host:/home", ""},
+        {"/twice", TDriveType::dtFixed, "btrfs", "/dev/second", ""},
+        {"/usb", TDriveType::dtRemovable, "vfat", dev + "sdz1", ""},
+    };
+    QCOMPARE(volumes.size(), std::size(expected));
+    for (size_t i = 0; i < volumes.size(); ++i) {
+        const Expected& e = expected[i];
+        QCOMPARE(volumes[i].root, b + e.root);
+        QCOMPARE(volumes[i].type, e.type);
+        QCOMPARE(volumes[i].fsType, std::string(e.fsType));
+        QCOMPARE(volumes[i].source, e.source);
+        QCOMPARE(volumes[i].label, std::string(e.label));
+    }
+}
+
+void TestVolumes::VolumeRootOfTakesWholeComponents_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("root");
+    QTest::newRow("root itself") << "/"
+                                 << "/";
+    QTest::newRow("mount point itself") << "/home"
+                                        << "/home";
+    QTest::newRow("below a mount point") << "/home/user/pictures"
+                                         << "/home";
+    QTest::newRow("longer name is no component") << "/homework/x"
+                                                 << "/";
+    QTest::newRow("deepest mount wins") << "/home/u s/p"
+                                        << "/home/u s";
+    QTest::newRow("trailing separator") << "/media/usb/"
+                                        << "/media/usb";
+    QTest::newRow("other volume's sibling") << "/media/usb2/x"
+                                            << "/";
+}
+
+void TestVolumes::VolumeRootOfTakesWholeComponents() {
+    QFETCH(QString, path);
+    QFETCH(QString, root);
+    std::vector<Volume> volumes;
+    for (const char* r : {"/", "/home", "/home/u s", "/media/usb"}) {
+        Volume volume;
+        volume.root = r;
+        volumes.push_back(volume);
+    }
+    QCOMPARE(VolumeRootOf(path.toStdString(), volumes), root.toStdString());
+}
+
+void TestVolumes::VolumeTextShowsLabelOrSource_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("label");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("fixed") << int(TDriveType::dtFixed) << QByteArray("Data") << "/mnt/x [Data]";
+    QTest::newRow("removable") << int(TDriveType::dtRemovable) << QByteArray("USB")
+                               << "/mnt/x [USB]";
+    QTest::newRow("optical") << int(TDriveType::dtCDROM) << QByteArray("CD") << "/mnt/x [CD]";
+    QTest::newRow("RAM") << int(TDriveType::dtRAM) << QByteArray("R") << "/mnt/x [R]";
+    QTest::newRow("no label") << int(TDriveType::dtFixed) << QByteArray("") << "/mnt/x";
+    QTest::newRow("network shows its source")
+        << int(TDriveType::dtNetwork) << QByteArray("L") << "/mnt/x srv:/export";
+    QTest::newRow("Shift-JIS label")
+        << int(TDriveType::dtFixed) << QByteArray("\x93\xfa\x96\x7b") << "/mnt/x [日本]";
+}
+
+void TestVolumes::VolumeTextShowsLabelOrSource() {
+    QFETCH(int, type);
+    QFETCH(QByteArray, label);
+    QFETCH(QString, text);
+    const Volume volume{"/mnt/x", "srv:/export", "fs", label.toStdString(),
+                        static_cast<TDriveType>(type)};
+    QCOMPARE(VolumeText(volume), text);
+}
+
+void TestVolumes::ThisMachinesVolumes() {
+    const std::vector<Volume> volumes = VolumeList();
+    QVERIFY(Find(volumes, "/"));
+    for (const Volume& volume : volumes) {
+        QVERIFY2(volume.fsType != "proc" && volume.fsType != "sysfs", volume.root.c_str());
+        QVERIFY2(QFileInfo(QFile::decodeName(volume.root.c_str())).isDir(), volume.root.c_str());
+    }
+    QVERIFY(!Find(volumes, "/proc"));
+}
+
+void TestVolumes::SetCurrentDriveEntersOrFails() {
+    const QString before = QDir::currentPath();
+    QVERIFY(SetCurrentDrive("/"));
+    QCOMPARE(QDir::currentPath(), QString("/"));
+    QCOMPARE(CurrentDriveRoot(), VolumeRootOf("/", VolumeList()));
+    QVERIFY(!SetCurrentDrive("/no/such/volume"));
+    QCOMPARE(QDir::currentPath(), QString("/"));
+    QVERIFY(QDir::setCurrent(before));
+}
+
+void TestVolumes::DisplayNameDecodes_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ASCII") << QByteArray("Pictures") << "Pictures";
+    QTest::newRow("UTF-8") << QByteArray("\xe6\x97\xa5\xe6\x9c\xac") << "日本";
+    QTest::newRow("Shift-JIS kanji") << QByteArray("\x93\xfa\x96\x7b") << "日本";
+    QTest::newRow("Shift-JIS half-width katakana") << QByteArray("\xb1\xba") << "ｱｺ";
+    QTest::newRow("Shift-JIS trail byte 0x5c") << QByteArray("\x95\x5c") << "表";
+    QTest::newRow("cut-short Shift-JIS escaped") << QByteArray("a\x93") << "a\\x93";
+    QTest::newRow("neither: valid UTF-8 kept, rest escaped")
+        << QByteArray("\xe6\x97\xa5\x80") << "日\\x80";
+    QTest::newRow("0xff") << QByteArray("x\xff") << "x\\xff";
+    QTest::newRow("empty") << QByteArray() << "";
+}
+
+void TestVolumes::DisplayNameDecodes() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(DisplayName(bytes.toStdString()), text);
+}
+
+void TestVolumes::NameBytesIsUtf8() {
+    QCOMPARE(NameBytes(QString("日本.bmp")), std::string("\xe6\x97\xa5\xe6\x9c\xac.bmp"));
+}
+
+QTEST_GUILESS_MAIN(TestVolumes)
+#include "tst_volumes.moc"
