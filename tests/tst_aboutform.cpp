@@ -51,7 +51,11 @@ class TestAboutForm : public QObject {
         const QPixmap icon = form.Image1->pixmap();
         QVERIFY(!icon.isNull());
         QCOMPARE(icon.deviceIndependentSize().toSize(), QSize(side, side));
-        QCOMPARE(icon.toImage().pixelColor(side / 2, side / 2), QColor(Qt::red));
+        // The program's icon where its resource is linked in, else the application's.
+        if (!QFile::exists(":/icons/zorvi.png"))
+            QCOMPARE(icon.toImage().pixelColor(side / 2, side / 2), QColor(Qt::red));
+        else
+            QCOMPARE(icon.toImage(), QIcon(":/icons/zorvi.png").pixmap(side, side).toImage());
         QCOMPARE(form.Button1->geometry().topLeft(), QPoint(scaling.Scale(248), scaling.Scale(16)));
     }
 
@@ -110,6 +114,8 @@ class TestAboutForm : public QObject {
     void screenshot() {
         const QString dir = qEnvironmentVariable("ZORVI_SCREENSHOT_DIR");
         if (dir.isEmpty()) QSKIP("set ZORVI_SCREENSHOT_DIR to save a screenshot");
+        // The program's icon, from the source tree when its resource is not linked in here.
+        QApplication::setWindowIcon(QIcon(ZORVI_TEST_DATA "/../../resources/icons/zorvi-32.png"));
         TAboutForm form(nullptr);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));

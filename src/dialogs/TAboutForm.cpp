@@ -14,9 +14,10 @@ namespace {
 constexpr QSize kDesignClient(331, 149);
 constexpr int kIconSize = 32;
 
-QIcon ProgramIcon() {
+QIcon ProgramIcon(const QWidget* owner) {
     const QString path = QStringLiteral(":/icons/zorvi.png");
     if (QFile::exists(path)) return QIcon(path);
+    if (owner && !owner->windowIcon().isNull()) return owner->windowIcon();
     return QApplication::windowIcon();
 }
 }  // namespace
@@ -38,7 +39,7 @@ TAboutForm::TAboutForm(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui
 
     // The picture is the icon's 32 × 32 image; it scales with the layout, so that on a smaller
     // text height it does not run into the name beside it.
-    const QIcon icon = ProgramIcon();
+    const QIcon icon = ProgramIcon(owner);
     if (!icon.isNull()) {
         const int side = scaling.Scale(kIconSize);
         Image1->setPixmap(icon.pixmap(side, side));
