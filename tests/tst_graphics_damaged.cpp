@@ -197,9 +197,9 @@ void LoadAndDraw(const std::string& ext, const QString& what, const QByteArray& 
 class TestGraphicsDamaged : public QObject {
     Q_OBJECT
   private slots:
-    // Qt's PNG reader (icons' PNG images) warns about every damaged chunk; the warnings are
+    // Qt's PNG reader (icons' PNG images) reports every damaged chunk; the reports are
     // expected here.
-    void initTestCase() { QLoggingCategory::setFilterRules("qt.gui.imageio.warning=false"); }
+    void initTestCase() { QLoggingCategory::setFilterRules("qt.gui.imageio=false"); }
 
     void damaged_data() {
         QTest::addColumn<QStringList>("suffixes");
