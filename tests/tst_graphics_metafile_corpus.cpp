@@ -133,6 +133,49 @@ class TestMetafileCorpus : public QObject {
         QVERIFY2(close * 10 >= compared * 9, "fewer than 90 % of the real files are close");
     }
 
+    // The natural size is LibreOffice's within a pixel each way. Its renderings are capped at
+    // half a million pixels, so larger pictures are compared scaled to its area.
+    void naturalSizeMatchesLibreOffice() {
+        // Where LibreOffice takes another rectangle than the format documents name:
+        static const QStringList kOtherRectangle = {
+            // placeable files whose first window differs from their bounds (it takes the window)
+            QStringLiteral("wmf/dotnet/telescope_01.wmf"),
+            QStringLiteral("wmf/imagemagick/clock.wmf"),
+            QStringLiteral("wmf/imagemagick/wizard.wmf"), QStringLiteral("wmf/libwmf/cell.wmf"),
+            QStringLiteral("wmf/libwmf/formula1.wmf"), QStringLiteral("wmf/libwmf/formula2.wmf"),
+            QStringLiteral("wmf/libwmf/formula3.wmf"), QStringLiteral("wmf/libwmf/formula4.wmf"),
+            // no window at all: the drawing's extent, which it measures on its own fonts
+            QStringLiteral("wmf/libwmf/text.wmf")};
+        constexpr double kCap = 499000;
+        int checked = 0;
+        QStringList wrong;
+        for (const QString& path : CorpusFiles()) {
+            const QString rel = Relative(path);
+            if (Malformed(rel) || kOtherRectangle.contains(rel)) continue;
+            const QImage lo = Reference(QStringLiteral("libreoffice"), rel);
+            if (lo.isNull()) continue;
+            auto m = Load(path);
+            QVERIFY2(m, qPrintable(rel));
+            double w = m->Width(), h = m->Height();
+            if (static_cast<double>(lo.width()) * lo.height() >= kCap && w * h > kCap) {
+                const double k = std::sqrt(static_cast<double>(lo.width()) * lo.height() / (w * h));
+                w *= k;
+                h *= k;
+            }
+            ++checked;
+            if (std::abs(w - lo.width()) > 1.5 || std::abs(h - lo.height()) > 1.5)
+                wrong << QStringLiteral("%1 %2x%3 vs %4x%5")
+                             .arg(rel)
+                             .arg(w)
+                             .arg(h)
+                             .arg(lo.width())
+                             .arg(lo.height());
+        }
+        for (const QString& f : wrong) qInfo("  size: %s", qPrintable(f));
+        QVERIFY(checked > 200);
+        QVERIFY(wrong.isEmpty());
+    }
+
     // Every real enhanced metafile saved as ".wmf", read back by the WMF reader, draws as the
     // enhanced one did.
     void enhancedSavedAsWmfDrawsTheSame() {
