@@ -2,6 +2,7 @@
 // sizes that lie, either loads a picture that draws or fails with an Exception; nothing crashes.
 #include <QDirIterator>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QtTest>
@@ -196,6 +197,10 @@ void LoadAndDraw(const std::string& ext, const QString& what, const QByteArray& 
 class TestGraphicsDamaged : public QObject {
     Q_OBJECT
   private slots:
+    // Qt's PNG reader (icons' PNG images) reports every damaged chunk; the reports are
+    // expected here.
+    void initTestCase() { QLoggingCategory::setFilterRules("qt.gui.imageio=false"); }
+
     void damaged_data() {
         QTest::addColumn<QStringList>("suffixes");
         QTest::addColumn<QString>("damage");

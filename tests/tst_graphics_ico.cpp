@@ -176,6 +176,18 @@ class TestGraphicsIco : public QObject {
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
     }
 
+    // Regression fixtures: inputs that once broke the reader load or are refused cleanly.
+    void regressionFixtures() {
+        QDirIterator it(QStringLiteral(ZORVI_TEST_DATA "/ico"), QDir::Files);
+        while (it.hasNext()) {
+            try {
+                const TIcon icon(ReadAll(it.next()));
+                QCOMPARE(icon.Image32().size(), QSize(32, 32));
+            } catch (const EInvalidGraphic&) {
+            }
+        }
+    }
+
     // The picked image is the closest to 32 × 32, then the deepest; entries.tsv says what each
     // directory entry really is.
     void picksClosestDeepest_data() {

@@ -75,6 +75,7 @@ class TestTreeDir : public QObject {
     void ReadingShowsTheWaitCursor();
     void RootThatCannotBeListed();
     void VolumeThatCannotBeEnteredChangesNothing();
+    void FolderNamedLikeThePlaceholder();
     void PathOperations();
     void FolderPictures();
 
@@ -743,6 +744,21 @@ void TestTreeDir::VolumeThatCannotBeEnteredChangesNothing() {
     QCOMPARE(tree->fnGetPath(tree->Selected()), base);
     QCOMPARE(CurrentFolder(), volumeRoot);
     QCOMPARE(Reports(), 0);
+}
+
+void TestTreeDir::FolderNamedLikeThePlaceholder() {
+    const std::string folder = base + "/odd";
+    RemoveAll(folder);
+    QVERIFY(MakeFolder(folder));
+    QVERIFY(MakeFolder(folder + "/__dummy__"));
+    QVERIFY(MakeFolder(folder + "/__dummy__/inner"));
+    tree->SetPath(folder + "/__dummy__/inner", true);
+    QCOMPARE(tree->CurrentPath, folder + "/__dummy__/inner");
+    Key(Qt::Key_Up);
+    QCOMPARE(tree->CurrentPath, folder + "/__dummy__");
+    QCOMPARE(tree->Selected()->text(0), QString("__dummy__"));
+    QCOMPARE(Labels(tree->Selected()), QStringList({"inner"}));
+    RemoveAll(folder);
 }
 
 void TestTreeDir::PathOperations() {

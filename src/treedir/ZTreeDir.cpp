@@ -17,7 +17,6 @@ namespace {
 
 constexpr int NameRole = Qt::UserRole;             // the folder name's bytes (QByteArray)
 constexpr int PlaceholderRole = Qt::UserRole + 1;  // true on the "__dummy__" child
-constexpr int SelectedIndexRole = Qt::UserRole + 2;
 const QString placeholderText = QStringLiteral("__dummy__");
 
 // Gives the hit test the same item layout the delegate paints with.
@@ -123,7 +122,6 @@ std::string ZTreeDir::NameOf(const QTreeWidgetItem* node) {
 }
 
 void ZTreeDir::SetSelectedIndex(QTreeWidgetItem* node, int index) {
-    node->setData(0, SelectedIndexRole, index);
     node->setIcon(0, index == 1 ? folderIcon : closedIcon);
 }
 

@@ -3,7 +3,6 @@
 #include <QIcon>
 #include <QTimer>
 #include <QTreeWidget>
-#include <optional>
 #include <string>
 
 // The folder tree of one volume, read lazily. The face the main window relies on:
@@ -40,6 +39,7 @@ class ZTreeDir : public QTreeWidget {
     // Walks rest (a path relative to node) one folder name at a time.
     bool fnSetFocus(QTreeWidgetItem* node, std::string rest, bool select);
 
+    // A null name stands for no name at all.
     static std::string fnAppendPath(const std::string& path, const std::string* name);
     bool fnHasSubDirectory(const std::string& path, const std::string* name) const;
     void subAddDirectory(QTreeWidgetItem* node, const std::string& path, const std::string* name);
@@ -56,6 +56,8 @@ class ZTreeDir : public QTreeWidget {
     QTreeWidgetItem* Root() const;
     QTreeWidgetItem* Selected() const;
     void Select(QTreeWidgetItem* node);
+    // The placeholder is known by a mark, not by its label "__dummy__", so that a folder of that
+    // name is listed, walked and selected like any other.
     static bool IsPlaceholder(const QTreeWidgetItem* node);
     static bool IsDescendant(const QTreeWidgetItem* node, const QTreeWidgetItem* ancestor);
     static std::string NameOf(const QTreeWidgetItem* node);

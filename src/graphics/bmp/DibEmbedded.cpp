@@ -3,15 +3,26 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
+#include <cstring>
 
 #include "../CheckedMath.h"
 #include "../Exception.h"
+#include "../jpeg/JpegDecoder.h"
 
-// Embedded JPEG goes through Qt's reader too: it is what printers' bitmaps carry, and the
-// file-level JPEG kind keeps its own decoder for whole files.
+namespace {
+
+// JPEG goes through the decoder of the JPEG kind, so that it decodes as a .jpg file would.
+QImage DecodeJpeg(const QByteArray& bytes) {
+    JpegDecoder decoder(QByteArray(bytes.constData(), bytes.size()));
+    return decoder.Decode(8);
+}
+
+}  // namespace
+
 QImage DecodeEmbeddedImage(const uint8_t* data, size_t size, const char* format) {
     const QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    if (std::strcmp(format, "jpeg") == 0) return DecodeJpeg(bytes);
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);

@@ -39,7 +39,8 @@ EmfReader::EmfReader(const QByteArray& bytes) : bytes_(bytes) {
             // The micrometre size is the more precise one when present.
             r.Seek(100);
             const int32_t umW = r.I32(), umH = r.I32();
-            if (umW > 0 && umH > 0) {
+            if (umW > 0 && umH > 0 && std::abs(umW / 1000.0 - mmW) <= 1 &&
+                std::abs(umH / 1000.0 - mmH) <= 1) {
                 pxPerMmX = devW * 1000.0 / umW;
                 pxPerMmY = devH * 1000.0 / umH;
             }

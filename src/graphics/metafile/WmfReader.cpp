@@ -9,6 +9,36 @@
 #include "WmfRecords.h"
 
 namespace {
+
+// Collects the extent of everything drawn, for files that name no window.
+class BoundsSink : public MetafileSink {
+  public:
+    void Begin(const QRectF&) override {}
+    void SetClip(const QPainterPath*) override {}
+    void FillPath(const QPainterPath& path, const SinkBrush&) override { Add(path.boundingRect()); }
+    void StrokePath(const QPainterPath& path, const SinkPen& pen) override {
+        Add(path.boundingRect().adjusted(-pen.width / 2, -pen.width / 2, pen.width / 2,
+                                         pen.width / 2));
+    }
+    void DrawText(const SinkText& t) override {
+        const double w = t.pixelHeight * 0.6 * t.text.size() * t.xScale;
+        const double left = t.hAlign == 1 ? -w : t.hAlign == 2 ? -w / 2 : 0;
+        const double top = t.vAlign == 0   ? 0
+                           : t.vAlign == 1 ? -t.pixelHeight
+                                           : -t.pixelHeight * 0.8;
+        Add(QRectF(t.origin + QPointF(left, top), QSizeF(w, t.pixelHeight)));
+    }
+    void DrawImage(const QImage&, const QRectF&, const QPolygonF& target, SinkRop) override {
+        Add(QPolygonF{target[0], target[1], target[2], target[1] + target[2] - target[0]}
+                .boundingRect());
+    }
+    QRectF Bounds() const { return bounds_; }
+
+  private:
+    void Add(const QRectF& r) { bounds_ = bounds_.isNull() ? r : bounds_.united(r); }
+    QRectF bounds_;
+};
+
 constexpr uint32_t kPlaceableKey = 0x9ac6cdd7;
 constexpr double kScreenDpi = 96;
 }  // namespace
@@ -37,6 +67,8 @@ WmfReader::WmfReader(const QByteArray& bytes) : bytes_(bytes) {
         const double w = std::abs(static_cast<double>(right) - left) * kScreenDpi / inch;
         const double h = std::abs(static_cast<double>(bottom) - top) * kScreenDpi / inch;
         natural_ = QSize(static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h)));
+    } else {
+        r.Seek(0);
     }
     const size_t header = r.Pos();
     const uint16_t type = r.U16();
@@ -58,7 +90,7 @@ void WmfReader::ScanWindow() {
     ByteReader r(bytes_);
     r.Seek(recordsStart_);
     QPointF org(0, 0);
-    QSizeF ext;
+    QSizeF ext(0, 0);
     uint64_t count = 0;
     while (r.Has(6) && count++ < Limits::kMaxMetafileRecords) {
         const size_t start = r.Pos();
@@ -76,10 +108,27 @@ void WmfReader::ScanWindow() {
         }
         r.Seek(start + size_t{words} * 2);
     }
-    if (ext.width() == 0 || ext.height() == 0) ext = QSizeF(1000, 1000);
-    window_ = QRectF(org, ext);
-    natural_ = QSize(static_cast<int>(std::lround(std::abs(ext.width()))),
-                     static_cast<int>(std::lround(std::abs(ext.height()))));
+    if (!(ext.width() != 0 && ext.height() != 0)) {
+        // No window at all: the picture is what its drawing covers, in logical units.
+        window_ = QRectF(0, 0, 1000, 1000);
+        natural_ = QSize(1000, 1000);
+        BoundsSink bounds;
+        Play(bounds);
+        const QRectF b = bounds.Bounds().intersected(QRectF(-32768, -32768, 65536, 65536));
+        if (b.isEmpty()) throw EInvalidGraphic("the metafile draws nothing");
+        window_ = QRectF(QPointF(std::floor(b.left()), std::floor(b.top())),
+                         QPointF(std::ceil(b.right()), std::ceil(b.bottom())));
+        ext = window_.size();
+    } else {
+        window_ = QRectF(org, ext);
+    }
+    // Without a placeable header the units are unknown; extents beyond what a screen shows are
+    // taken as drawn to fit one, 1024 pixels on the longer side.
+    constexpr double kLargest = 1024;
+    const double w = std::abs(ext.width()), h = std::abs(ext.height());
+    const double k = std::min(1.0, kLargest / std::max(w, h));
+    natural_ = QSize(std::max(1, static_cast<int>(std::lround(w * k))),
+                     std::max(1, static_cast<int>(std::lround(h * k))));
 }
 
 void WmfReader::Play(MetafileSink& sink) const {

@@ -1,0 +1,218 @@
+// Every metafile of the shared corpora: loads or fails cleanly; real files draw close to the
+// reference renderings; enhanced files converted to WMF draw as before.
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "graphics/Exception.h"
+#include "graphics/metafile/TMetafile.h"
+#include "tst_graphics_metafile_compare.h"
+
+namespace {
+
+const QString kCorpora = QStringLiteral(ZORVI_CORPORA);
+
+QStringList CorpusFiles() {
+    QStringList files;
+    for (const char* kind : {"emf", "wmf"}) {
+        QDirIterator it(kCorpora + QLatin1Char('/') + QLatin1String(kind), QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.endsWith(QLatin1String(".emf"), Qt::CaseInsensitive) ||
+                path.endsWith(QLatin1String(".wmf"), Qt::CaseInsensitive))
+                files << path;
+        }
+    }
+    files.sort();
+    return files;
+}
+
+QString Relative(const QString& path) {
+    return path.mid(kCorpora.size() + 1);
+}
+
+bool Malformed(const QString& rel) {
+    return rel.contains(QLatin1String("corrupted")) || rel.contains(QLatin1String("vuln-poc"));
+}
+
+QImage Reference(const QString& renderer, const QString& rel) {
+    return QImage(kCorpora + QStringLiteral("/refrender/") + renderer + QLatin1Char('/') + rel +
+                  QStringLiteral(".png"));
+}
+
+std::unique_ptr<TMetafile> Load(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return nullptr;
+    try {
+        return std::make_unique<TMetafile>(f.readAll());
+    } catch (const EInvalidGraphic&) {
+        return nullptr;
+    }
+}
+
+QImage Draw(const TMetafile& m, QSize size) {
+    QImage out(size, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::white);
+    QPainter p(&out);
+    m.StretchDraw(p, QRectF(QPointF(0, 0), QSizeF(size)));
+    p.end();
+    return out;
+}
+
+}  // namespace
+
+class TestMetafileCorpus : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() {
+        if (!QDir(kCorpora + QStringLiteral("/emf")).exists()) QSKIP("corpora not present");
+    }
+
+    // Loading never crashes; what loads also draws, small and at natural size.
+    void everyFileLoadsOrFailsCleanly() {
+        int loaded = 0, refused = 0;
+        for (const QString& path : CorpusFiles()) {
+            QElapsedTimer timer;
+            timer.start();
+            auto m = Load(path);
+            if (!m) {
+                ++refused;
+                continue;
+            }
+            ++loaded;
+            QVERIFY2(m->Width() > 0 && m->Height() > 0, qPrintable(path));
+            Draw(*m, QSize(64, 48));
+            (void)m->FullImage();
+            if (timer.elapsed() > 1000)
+                qInfo("slow: %s %lld ms", qPrintable(Relative(path)), timer.elapsed());
+        }
+        qInfo("corpus: %d loaded, %d refused", loaded, refused);
+        QVERIFY(loaded > 200);
+    }
+
+    // Real files drawn at the size of their LibreOffice rendering score 0.8 or more against
+    // that or the Inkscape rendering for at least 90 % of them.
+    void realFilesDrawCloseToReferences() {
+        int compared = 0, close = 0;
+        QStringList far;
+        for (const QString& path : CorpusFiles()) {
+            const QString rel = Relative(path);
+            if (Malformed(rel)) continue;
+            const QImage lo = Reference(QStringLiteral("libreoffice"), rel);
+            const QImage ink = Reference(QStringLiteral("inkscape"), rel);
+            if (lo.isNull() && ink.isNull()) continue;
+            auto m = Load(path);
+            ++compared;
+            if (!m) {
+                far << rel + QStringLiteral(" (not loaded)");
+                continue;
+            }
+            const QSize size = lo.isNull() ? QSize(m->Width(), m->Height()) : lo.size();
+            const QImage ours = Draw(*m, size.boundedTo(QSize(2048, 2048)));
+            const double a = lo.isNull() ? 0 : metafile_compare::CloseScore(lo, ours);
+            const double b = ink.isNull() ? 0 : metafile_compare::CloseScore(ours, ink);
+            if (a >= 0.8 || b >= 0.8)
+                ++close;
+            else
+                far << QStringLiteral("%1 (%2 / %3)").arg(rel).arg(a, 0, 'f', 3).arg(b, 0, 'f', 3);
+        }
+        qInfo("references: %d of %d close (%.1f %%)", close, compared,
+              100.0 * close / std::max(compared, 1));
+        for (const QString& f : far) qInfo("  far: %s", qPrintable(f));
+        QVERIFY(compared > 150);
+        QVERIFY2(close * 10 >= compared * 9, "fewer than 90 % of the real files are close");
+    }
+
+    // The natural size is LibreOffice's within a pixel each way. Its renderings are capped at
+    // half a million pixels, so larger pictures are compared scaled to its area.
+    void naturalSizeMatchesLibreOffice() {
+        // Where LibreOffice takes another rectangle than the format documents name:
+        static const QStringList kOtherRectangle = {
+            // placeable files whose first window differs from their bounds (it takes the window)
+            QStringLiteral("wmf/dotnet/telescope_01.wmf"),
+            QStringLiteral("wmf/imagemagick/clock.wmf"),
+            QStringLiteral("wmf/imagemagick/wizard.wmf"), QStringLiteral("wmf/libwmf/cell.wmf"),
+            QStringLiteral("wmf/libwmf/formula1.wmf"), QStringLiteral("wmf/libwmf/formula2.wmf"),
+            QStringLiteral("wmf/libwmf/formula3.wmf"), QStringLiteral("wmf/libwmf/formula4.wmf"),
+            // no window at all: the drawing's extent, which it measures on its own fonts
+            QStringLiteral("wmf/libwmf/text.wmf")};
+        constexpr double kCap = 499000;
+        int checked = 0;
+        QStringList wrong;
+        for (const QString& path : CorpusFiles()) {
+            const QString rel = Relative(path);
+            if (Malformed(rel) || kOtherRectangle.contains(rel)) continue;
+            const QImage lo = Reference(QStringLiteral("libreoffice"), rel);
+            if (lo.isNull()) continue;
+            auto m = Load(path);
+            QVERIFY2(m, qPrintable(rel));
+            double w = m->Width(), h = m->Height();
+            if (static_cast<double>(lo.width()) * lo.height() >= kCap && w * h > kCap) {
+                const double k = std::sqrt(static_cast<double>(lo.width()) * lo.height() / (w * h));
+                w *= k;
+                h *= k;
+            }
+            ++checked;
+            if (std::abs(w - lo.width()) > 1.5 || std::abs(h - lo.height()) > 1.5)
+                wrong << QStringLiteral("%1 %2x%3 vs %4x%5")
+                             .arg(rel)
+                             .arg(w)
+                             .arg(h)
+                             .arg(lo.width())
+                             .arg(lo.height());
+        }
+        for (const QString& f : wrong) qInfo("  size: %s", qPrintable(f));
+        QVERIFY(checked > 200);
+        QVERIFY(wrong.isEmpty());
+    }
+
+    // Every real enhanced metafile saved as ".wmf", read back by the WMF reader, draws as the
+    // enhanced one did.
+    void enhancedSavedAsWmfDrawsTheSame() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        int converted = 0;
+        QStringList far;
+        for (const QString& path : CorpusFiles()) {
+            const QString rel = Relative(path);
+            if (Malformed(rel) || !rel.endsWith(QLatin1String(".emf"))) continue;
+            auto m = Load(path);
+            if (!m) continue;
+            const std::string out = (dir.path() + QStringLiteral("/out.WMF")).toStdString();
+            m->SaveToFile(out);
+            auto back = Load(QString::fromStdString(out));
+            QVERIFY2(back && !back->Enhanced(), qPrintable(rel));
+            QVERIFY2(std::abs(back->Width() - m->Width()) <= 1 &&
+                         std::abs(back->Height() - m->Height()) <= 1,
+                     qPrintable(rel));
+            const QSize size = QSize(m->Width(), m->Height()).boundedTo(QSize(1024, 1024));
+            const double score = metafile_compare::CloseScore(Draw(*m, size), Draw(*back, size));
+            ++converted;
+            if (score < 0.8) far << QStringLiteral("%1 (%2)").arg(rel).arg(score, 0, 'f', 3);
+        }
+        qInfo("converted %d enhanced metafiles, %lld drew differently", converted,
+              static_cast<long long>(far.size()));
+        for (const QString& f : far) qInfo("  differs: %s", qPrintable(f));
+        QVERIFY(converted > 150);
+        QVERIFY2(far.isEmpty(), "some converted files draw differently");
+    }
+};
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    TestMetafileCorpus test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_graphics_metafile_corpus.moc"

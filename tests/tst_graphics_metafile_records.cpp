@@ -1,0 +1,505 @@
+// The player record by record, on small metafiles written here: what reaches the sink (calls,
+// order, coordinates after mapping), Shift-JIS text in pixels, saving and the clipboard.
+#include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPainter>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "graphics/Exception.h"
+#include "graphics/metafile/RecordingSink.h"
+#include "graphics/metafile/TMetafile.h"
+#include "tst_graphics_metafile_compare.h"
+
+namespace {
+
+void Put16(QByteArray& b, int v) {
+    b.append(static_cast<char>(v & 0xff));
+    b.append(static_cast<char>((v >> 8) & 0xff));
+}
+void Put32(QByteArray& b, int64_t v) {
+    Put16(b, static_cast<int>(v & 0xffff));
+    Put16(b, static_cast<int>((v >> 16) & 0xffff));
+}
+void PutF(QByteArray& b, float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    Put32(b, u);
+}
+
+// A Windows metafile written record by record; parameters as 16-bit words in file order.
+class Wmf {
+  public:
+    Wmf& Rec(uint16_t function, std::initializer_list<int> words, const QByteArray& tail = {}) {
+        QByteArray p;
+        for (int w : words) Put16(p, w);
+        p += tail;
+        if (p.size() & 1) p.append('\0');
+        Put32(records_, 3 + p.size() / 2);
+        Put16(records_, function);
+        records_ += p;
+        return *this;
+    }
+    QByteArray Plain() const {
+        QByteArray b;
+        for (int w : {1, 9, 0x300}) Put16(b, w);
+        Put32(b, 9 + records_.size() / 2 + 3);
+        Put16(b, 8);
+        Put32(b, 100);
+        Put16(b, 0);
+        QByteArray eof;
+        Put32(eof, 3);
+        Put16(eof, 0);
+        return b + records_ + eof;
+    }
+    QByteArray Placeable(int left, int top, int right, int bottom, int inch) const {
+        QByteArray h;
+        const int words[10] = {0xcdd7, 0x9ac6, 0, left, top, right, bottom, inch, 0, 0};
+        int sum = 0;
+        for (int w : words) {
+            Put16(h, w);
+            sum ^= w & 0xffff;
+        }
+        Put16(h, sum);
+        return h + Plain();
+    }
+
+  private:
+    QByteArray records_;
+};
+
+// An enhanced metafile: a 100 × 50 pixel frame on a 4 pixels-per-millimetre device.
+class Emf {
+  public:
+    Emf& Rec(uint32_t type, const QByteArray& params = {}) {
+        Put32(records_, type);
+        Put32(records_, 8 + params.size());
+        records_ += params;
+        ++count_;
+        return *this;
+    }
+    Emf& Ints(uint32_t type, std::initializer_list<int64_t> values) {
+        QByteArray p;
+        for (int64_t v : values) Put32(p, v);
+        return Rec(type, p);
+    }
+    QByteArray Bytes() const {
+        QByteArray eof;
+        Put32(eof, 14);
+        Put32(eof, 20);
+        Put32(eof, 0);
+        Put32(eof, 16);
+        Put32(eof, 20);
+        QByteArray h;
+        Put32(h, 1);
+        Put32(h, 108);
+        for (int v : {0, 0, 99, 49, 0, 0, 2500, 1250}) Put32(h, v);
+        Put32(h, 0x464d4520);
+        Put32(h, 0x10000);
+        Put32(h, 108 + records_.size() + eof.size());
+        Put32(h, count_ + 2);
+        Put16(h, 16);
+        Put16(h, 0);
+        for (int v : {0, 0, 0, 1000, 1000, 250, 250, 0, 0, 0, 250000, 250000}) Put32(h, v);
+        return h + records_ + eof;
+    }
+
+  private:
+    QByteArray records_;
+    int count_ = 0;
+};
+
+QByteArray Rgb(int r, int g, int b) {
+    QByteArray c;
+    for (int v : {r, g, b, 0}) c.append(static_cast<char>(v));
+    return c;
+}
+
+QStringList Record(const QByteArray& bytes) {
+    TMetafile m(bytes);
+    RecordingSink sink;
+    m.Play(sink);
+    return sink.Calls();
+}
+
+QStringList Drawing(const QByteArray& bytes) {
+    QStringList out;
+    for (const QString& c : Record(bytes))
+        if (!c.startsWith(QLatin1String("begin"))) out << c;
+    return out;
+}
+
+QImage Draw(const TMetafile& m, QSize size) {
+    QImage out(size, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::white);
+    QPainter p(&out);
+    m.StretchDraw(p, QRectF(QPointF(0, 0), QSizeF(size)));
+    return out;
+}
+
+}  // namespace
+
+class TestMetafileRecords : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void tellsWmfFromEmfByContent() {
+        const QByteArray wmf = Wmf().Placeable(0, 0, 1000, 500, 1000);
+        const QByteArray emf = Emf().Bytes();
+        QVERIFY(!TMetafile(wmf).Enhanced());
+        QVERIFY(TMetafile(emf).Enhanced());
+        QVERIFY_THROWS_EXCEPTION(EInvalidGraphic,
+                                 TMetafile(QByteArray("not a metafile at all, no")));
+        QVERIFY_THROWS_EXCEPTION(EInvalidGraphic, TMetafile(emf.left(60)));
+    }
+
+    void naturalSize_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("placeable bounds over inch")
+            << Wmf().Placeable(0, 0, 1000, 500, 1000) << QSize(96, 48);
+        QTest::newRow("placeable, negative origin")
+            << Wmf().Placeable(-500, -250, 500, 250, 500) << QSize(192, 96);
+        QTest::newRow("plain: window extent")
+            << Wmf().Rec(0x020c, {300, 400}).Plain() << QSize(400, 300);
+        QTest::newRow("plain: large extent fits 1024")
+            << Wmf().Rec(0x020c, {1000, 4000}).Plain() << QSize(1024, 256);
+        QTest::newRow("emf frame at 96 dpi") << Emf().Bytes() << QSize(94, 47);
+    }
+    void naturalSize() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        TMetafile m(bytes);
+        QCOMPARE(QSize(m.Width(), m.Height()), size);
+    }
+
+    // Window onto the frame; rectangles fill with the current brush, then stroke with the pen.
+    void wmfWindowPensAndShapes() {
+        const QStringList calls =
+            Drawing(Wmf()
+                        .Rec(0x020b, {0, 0})
+                        .Rec(0x020c, {500, 1000})
+                        .Rec(0x02fa, {1, 0, 0}, Rgb(255, 0, 0))  // dashed pen
+                        .Rec(0x012d, {0})
+                        .Rec(0x02fc, {2}, Rgb(0, 0, 255) + QByteArray("\x03\0", 2))
+                        .Rec(0x012d, {1})
+                        .Rec(0x041b, {200, 300, 100, 100})  // bottom, right, top, left
+                        .Rec(0x01f0, {1})
+                        .Rec(0x012d, {1})  // deleted: no change
+                        .Rec(0x0214, {0, 0})
+                        .Rec(0x0213, {500, 1000})
+                        .Placeable(0, 0, 1000, 500, 1000));
+        QCOMPARE(calls.size(), 3);
+        QCOMPARE(calls[0], QStringLiteral("fill hatch12 #0000ff on #ffffff alternate copy M9.6,9.6 "
+                                          "L28.8,9.6 L28.8,19.2 L9.6,19.2 L9.6,9.6"));
+        QVERIFY2(calls[1].startsWith(QLatin1String("stroke #ff0000 w=0 style=6 dashes=18/6")),
+                 qPrintable(calls[1]));
+        QVERIFY2(calls[2].endsWith(QLatin1String("M0,0 L96,48")), qPrintable(calls[2]));
+    }
+
+    void wmfArcsAndPolygons() {
+        const QStringList calls =
+            Drawing(Wmf()
+                        .Rec(0x020c, {100, 100})
+                        .Rec(0x0324, {3, 0, 0, 50, 0, 0, 50})
+                        .Rec(0x0538, {2, 3, 3, 0, 0, 10, 0, 0, 10, 20, 20, 30, 20, 20, 30})
+                        .Rec(0x0817, {50, 100, 50, 0, 100, 100, 0, 0})  // half arc
+                        .Rec(0x081a, {0, 50, 50, 100, 100, 100, 0, 0})
+                        .Placeable(0, 0, 100, 100, 96));
+        QCOMPARE(calls.filter(QStringLiteral("fill")).size(), 3);
+        QCOMPARE(calls.filter(QStringLiteral("stroke")).size(), 4);
+        QVERIFY2(
+            calls[2].contains(QLatin1String("M0,0 L10,0 L0,10 L0,0 M20,20 L30,20 L20,30 L20,20")),
+            qPrintable(calls[2]));
+        // The arc runs counterclockwise as seen: from (0,50) through the bottom to (100,50).
+        const QString arc = calls[4];
+        QVERIFY2(arc.contains(QLatin1String(" M0,50 C")) && arc.endsWith(QLatin1String(" 100,50")),
+                 qPrintable(arc));
+        QVERIFY2(arc.contains(QLatin1String("50,100")), qPrintable(arc));
+        QVERIFY2(calls[5].contains(QLatin1String("M50,50 L100,50 C")) &&
+                     calls[5].contains(QLatin1String(" 50,0 L50,50")),
+                 qPrintable(calls[5]));
+    }
+
+    void emfMapModesAndWorldTransform_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("text") << Emf().Ints(27, {10, 10}).Ints(54, {20, 30}).Bytes()
+                              << "M10,10 L20,30";
+        QTest::newRow("lometric: 0.1 mm, y up")
+            << Emf().Ints(17, {2}).Ints(27, {0, 0}).Ints(54, {100, -50}).Bytes() << "M0,0 L40,20";
+        QTest::newRow("anisotropic") << Emf()
+                                            .Ints(17, {8})
+                                            .Ints(9, {10, 10})
+                                            .Ints(11, {100, 50})
+                                            .Ints(10, {5, 5})
+                                            .Ints(27, {5, 5})
+                                            .Ints(54, {15, 15})
+                                            .Bytes()
+                                     << "M0,0 L100,50";
+        QTest::newRow("isotropic keeps aspect") << Emf()
+                                                       .Ints(17, {7})
+                                                       .Ints(9, {10, 10})
+                                                       .Ints(11, {100, 50})
+                                                       .Ints(27, {0, 0})
+                                                       .Ints(54, {10, 10})
+                                                       .Bytes()
+                                                << "M0,0 L50,50";
+        QByteArray scale, shift;
+        for (float f : {2.f, 0.f, 0.f, 2.f, 0.f, 0.f}) PutF(scale, f);
+        for (float f : {1.f, 0.f, 0.f, 1.f, 5.f, 0.f}) PutF(shift, f);
+        QTest::newRow("world set, then modified")
+            << Emf()
+                   .Rec(35, scale)
+                   .Rec(36, shift + QByteArray("\x02\0\0\0", 4))
+                   .Ints(27, {0, 0})
+                   .Ints(54, {10, 10})
+                   .Bytes()
+            << "M10,0 L30,20";
+        QTest::newRow("save and restore") << Emf()
+                                                 .Ints(33, {})
+                                                 .Rec(35, scale)
+                                                 .Ints(34, {-1})
+                                                 .Ints(27, {0, 0})
+                                                 .Ints(54, {10, 10})
+                                                 .Bytes()
+                                          << "M0,0 L10,10";
+    }
+    void emfMapModesAndWorldTransform() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, line);
+        const QStringList calls = Drawing(bytes).filter(QStringLiteral("stroke"));
+        QCOMPARE(calls.size(), 1);
+        QVERIFY2(calls[0].endsWith(line), qPrintable(calls[0]));
+    }
+
+    void emfPathsAndClipping() {
+        const QStringList calls = Drawing(Emf()
+                                              .Ints(30, {0, 0, 50, 25})  // intersect clip
+                                              .Ints(59, {})
+                                              .Ints(27, {0, 0})
+                                              .Ints(54, {40, 0})
+                                              .Ints(54, {40, 40})
+                                              .Ints(61, {})
+                                              .Ints(60, {})
+                                              .Ints(63, {0, 0, 0, 0})  // stroke and fill
+                                              .Ints(33, {})
+                                              .Ints(29, {10, 10, 20, 20})  // exclude
+                                              .Ints(34, {-1})
+                                              .Bytes());
+        QCOMPARE(calls.size(), 5);
+        QCOMPARE(calls[0], QStringLiteral("clip M0,0 L50,0 L50,25 L0,25 L0,0"));
+        QCOMPARE(calls[1],
+                 QStringLiteral("fill solid #ffffff alternate copy M0,0 L40,0 L40,40 L0,0"));
+        QVERIFY(calls[2].startsWith(QLatin1String("stroke #000000")) &&
+                calls[2].endsWith(QLatin1String("M0,0 L40,0 L40,40 L0,0")));
+        QVERIFY(calls[3].startsWith(QLatin1String("clip M")));
+        QCOMPARE(calls[4], QStringLiteral("clip M0,0 L50,0 L50,25 L0,25 L0,0"));
+    }
+
+    void emfGeometricPenAndObjectTable() {
+        QByteArray pen;
+        for (int64_t v : {int64_t{1}, int64_t{0}, int64_t{0}, int64_t{0}, int64_t{0},
+                          int64_t{0x10000 | 0x200 | 0x2000 | 1}, int64_t{4}, int64_t{0}})
+            Put32(pen, v);
+        pen += Rgb(0, 128, 0);
+        Put32(pen, 0);
+        Put32(pen, 0);
+        const QStringList calls = Drawing(Emf()
+                                              .Rec(95, pen)
+                                              .Ints(37, {1})
+                                              .Ints(37, {0x80000005})  // null brush
+                                              .Ints(37, {99999})       // no such object
+                                              .Ints(43, {0, 0, 10, 10})
+                                              .Ints(40, {1})
+                                              .Ints(37, {0x80000008})  // null pen: nothing drawn
+                                              .Ints(43, {0, 0, 10, 10})
+                                              .Bytes());
+        QCOMPARE(calls.size(), 1);
+        // Dashes of a geometric pen are in widths; flat caps keep their full length.
+        QVERIFY2(calls[0].startsWith(
+                     QLatin1String("stroke #008000 w=4 style=6 dashes=3/1 cap=0 join=0")),
+                 qPrintable(calls[0]));
+    }
+
+    void emfTextWithSpacing() {
+        QByteArray font;
+        for (int v : {-20, 0, 900, 900, 700}) Put32(font, v);
+        font += QByteArray("\x01\0\0\0\0\0\0\0", 8);
+        const QString face = QStringLiteral("Arial");
+        for (int i = 0; i < 32; ++i) Put16(font, i < face.size() ? face[i].unicode() : 0);
+        QByteArray text;
+        for (int v : {0, 0, 0, 0, 1}) Put32(text, v);  // bounds, graphics mode
+        PutF(text, 1);
+        PutF(text, 1);
+        for (int v : {10, 40, 3, 76, 0, 0, 0, 0, 0, 84}) Put32(text, v);  // point, count, offsets
+        for (QChar c : QStringLiteral("Abc")) Put16(text, c.unicode());
+        Put16(text, 0);
+        for (int v : {5, 6, 7}) Put32(text, v);
+        const QStringList calls = Drawing(Emf()
+                                              .Rec(82, QByteArray("\x02\0\0\0", 4) + font)
+                                              .Ints(37, {2})
+                                              .Ints(22, {24})  // baseline
+                                              .Rec(24, Rgb(0, 0, 255))
+                                              .Ints(18, {1})
+                                              .Rec(84, text)
+                                              .Bytes());
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(
+            calls[0],
+            QStringLiteral(
+                "text \"Abc\" at 10,40 h=20 angle=90 align=0/2 face=Arial color=#0000ff dx=5/6/7"));
+    }
+
+    void emfBitmaps() {
+        // A 2 × 2 bottom-up 24-bit bitmap: red, green / blue, white.
+        QByteArray bmi;
+        for (int v : {40, 2, 2}) Put32(bmi, v);
+        Put16(bmi, 1);
+        Put16(bmi, 24);
+        for (int v : {0, 16, 0, 0, 0, 0}) Put32(bmi, v);
+        const QByteArray bits =
+            QByteArray("\xff\0\0\xff\xff\xff\0\0", 8) + QByteArray("\0\0\xff\0\xff\0\0\0", 8);
+        QByteArray p;
+        for (int v : {0, 0, 0, 0, 10, 5, 0, 0, 2, 2, 80, 40, 120, 16, 0, 0x00cc0020, 20, 10})
+            Put32(p, v);
+        p += bmi + bits;
+        const QByteArray emf = Emf().Rec(81, p).Bytes();
+        const QStringList calls = Drawing(emf);
+        QCOMPARE(calls,
+                 QStringList{QStringLiteral("image 2x2 src=0,0 2x2 to 10,5 30,5 10,15 copy")});
+        const QImage drawn = Draw(TMetafile(emf), QSize(100, 50));
+        QCOMPARE(drawn.pixelColor(15, 7), QColor(Qt::red));
+        QCOMPARE(drawn.pixelColor(25, 12), QColor(Qt::white));
+    }
+
+    // Shift-JIS text in a Japanese font draws the characters it encodes.
+    void shiftJisText() {
+        QStringEncoder sjis("Shift_JIS");
+        const QByteArray face = sjis.encode(QStringLiteral("ＭＳ ゴシック"));
+        const QByteArray text = sjis.encode(QStringLiteral("日本語"));
+        QByteArray font;
+        for (int v : {-40, 0, 0, 0, 400}) Put16(font, v);
+        font += QByteArray("\0\0\0\x80\0\0\0\x31", 8) + face + QByteArray(32 - face.size(), '\0');
+        const QByteArray wmf =
+            Wmf()
+                .Rec(0x020c, {100, 200})
+                .Rec(0x02fb, {}, font)
+                .Rec(0x012d, {0})
+                .Rec(0x012e, {24})
+                .Rec(0x0102, {1})
+                .Rec(0x0521, {static_cast<int>(text.size())}, text + QByteArray("\x46\0\x0a\0", 4))
+                .Placeable(0, 0, 200, 100, 96);
+        const QStringList calls = Drawing(wmf);
+        QCOMPARE(calls.size(), 1);
+        QVERIFY2(calls[0].startsWith(QStringLiteral("text \"日本語\" at 10,70 h=40")),
+                 qPrintable(calls[0]));
+        QVERIFY2(calls[0].contains(QStringLiteral("face=ＭＳ ゴシック")), qPrintable(calls[0]));
+
+        QImage expected(200, 100, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::white);
+        QPainter p(&expected);
+        QFont f(QStringLiteral("IPAPGothic"));
+        f.setPixelSize(40);
+        p.setFont(f);
+        p.setPen(Qt::black);
+        p.drawText(QPointF(10, 70), QStringLiteral("日本語"));
+        p.end();
+        const QImage drawn = Draw(TMetafile(wmf), QSize(200, 100));
+        QVERIFY2(metafile_compare::CloseScore(expected, drawn) >= 0.9,
+                 qPrintable(QString::number(metafile_compare::CloseScore(expected, drawn))));
+        // Latin-1 decoding of the same bytes would draw something else.
+        QImage wrong(200, 100, QImage::Format_ARGB32_Premultiplied);
+        wrong.fill(Qt::white);
+        QPainter q(&wrong);
+        q.setFont(f);
+        q.drawText(QPointF(10, 70), QString::fromLatin1(text));
+        q.end();
+        QVERIFY(metafile_compare::CloseScore(wrong, drawn) < 0.6);
+    }
+
+    void savingKeepsOrConvertsTheForm() {
+        QTemporaryDir dir;
+        const QByteArray plain =
+            Wmf().Rec(0x020c, {300, 400}).Rec(0x041b, {200, 300, 100, 100}).Plain();
+        const QByteArray emf = Emf().Ints(43, {10, 10, 50, 40}).Bytes();
+        auto read = [](const QString& path) {
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        };
+        const QString a = dir.filePath(QStringLiteral("a.emf")),
+                      b = dir.filePath(QStringLiteral("b.wmf")),
+                      c = dir.filePath(QStringLiteral("c.Wmf")),
+                      d = dir.filePath(QStringLiteral("d.emf"));
+        TMetafile(emf).SaveToFile(a.toStdString());
+        QCOMPARE(read(a), emf);
+        TMetafile(plain).SaveToFile(d.toStdString());
+        QCOMPARE(read(d), plain);  // any other name: the form it was read in
+        TMetafile(plain).SaveToFile(b.toStdString());
+        const QByteArray withHeader = read(b);
+        QCOMPARE(withHeader.size(), plain.size() + 22);
+        QCOMPARE(withHeader.mid(22), plain);
+        TMetafile reread(withHeader);
+        QCOMPARE(QSize(reread.Width(), reread.Height()), QSize(400, 300));
+        TMetafile(emf).SaveToFile(c.toStdString());
+        TMetafile converted(read(c));
+        QVERIFY(!converted.Enhanced());
+        QCOMPARE(QSize(converted.Width(), converted.Height()), QSize(94, 47));
+        const QStringList calls = Drawing(read(c));
+        QCOMPARE(calls.filter(QStringLiteral("fill solid #ffffff")).size(), 1);
+        QVERIFY(metafile_compare::CloseScore(Draw(TMetafile(emf), QSize(94, 47)),
+                                             Draw(converted, QSize(94, 47))) >= 0.95);
+    }
+
+    void clipboardOffersBytesAndPicture() {
+        const QByteArray emf = Emf().Ints(43, {10, 10, 50, 40}).Bytes();
+        const auto data = TMetafile(emf).ClipboardData();
+        QCOMPARE(data->data(QStringLiteral("image/emf")), emf);
+        QCOMPARE(data->data(QStringLiteral("image/x-emf")), emf);
+        QVERIFY(data->hasImage());
+        const QImage img = qvariant_cast<QImage>(data->imageData());
+        QCOMPARE(img.size(), QSize(94, 47));
+        const QByteArray wmf = Wmf().Rec(0x020c, {300, 400}).Plain();
+        const auto w = TMetafile(wmf).ClipboardData();
+        QCOMPARE(w->data(QStringLiteral("image/wmf")), wmf);
+        QCOMPARE(w->data(QStringLiteral("image/x-wmf")), wmf);
+    }
+
+    // Records that lie about their sizes and counts are passed over without harm.
+    void lyingRecordsArePassedOver() {
+        QByteArray poly;
+        Put32(poly, 0);
+        Put32(poly, 0);
+        Put32(poly, 0);
+        Put32(poly, 0);
+        Put32(poly, 0x7fffffff);  // count far beyond the record
+        const QStringList calls = Drawing(Emf()
+                                              .Rec(3, poly)
+                                              .Ints(37, {0x7ffffff0})
+                                              .Ints(34, {-1000})
+                                              .Ints(9, {0, 0})
+                                              .Ints(43, {0, 0, 10, 10})
+                                              .Bytes());
+        QCOMPARE(calls.size(), 2);  // the rectangle only: fill and stroke
+        QByteArray wmf = Wmf()
+                             .Rec(0x0324, {30000, 1, 1})
+                             .Rec(0x041b, {10, 10, 0, 0})
+                             .Placeable(0, 0, 10, 10, 96);
+        QCOMPARE(Drawing(wmf).size(), 2);
+        wmf.chop(10);  // cut inside the records
+        TMetafile cut(wmf);
+        QVERIFY(cut.Width() == 10);
+    }
+};
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    TestMetafileRecords test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_graphics_metafile_records.moc"
