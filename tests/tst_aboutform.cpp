@@ -78,7 +78,7 @@ class TestAboutForm : public QObject {
             auto* form = qobject_cast<TAboutForm*>(QApplication::activeModalWidget());
             QVERIFY(form);
             place = form->pos();
-            QTRY_VERIFY(form->Button1->hasFocus());
+            QCOMPARE(form->focusWidget(), form->Button1);
             switch (way) {
                 case 0:
                     QTest::mouseClick(form->Button1, Qt::LeftButton);

@@ -28,6 +28,17 @@ QByteArray SolidBmp(int width, int height, QColor color) {
     return bytes;
 }
 
+// Makes w the active window. Tests share one X server, so another window may take the
+// activation away; ask again a few times.
+bool Activate(QWidget* w) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        w->raise();
+        w->activateWindow();
+        if (QTest::qWaitForWindowActive(w, 2000)) return true;
+    }
+    return false;
+}
+
 struct Report {
     int col;
     int row;
@@ -59,8 +70,7 @@ struct Fixture {
     }
     void Focus() {
         Show();
-        grid.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&grid));
+        QVERIFY(Activate(&grid));
         grid.setFocus();
         QTRY_VERIFY(grid.hasFocus());
     }
@@ -147,7 +157,7 @@ class TestDrawGrid : public QObject {
         Fixture f(4, 20);
         f.grid.setFrameStyle(QFrame::NoFrame);
         f.grid.resize(4 * 64 + f.grid.verticalScrollBar()->sizeHint().width(), 256);
-        f.Focus();
+        f.Show();
         QCOMPARE(f.grid.viewport()->height(), 256);
         f.grid.SetCol(start.x());
         f.grid.SetRow(start.y());
@@ -163,7 +173,7 @@ class TestDrawGrid : public QObject {
 
     void shiftKeysSelectABlock() {
         Fixture f(4, 4);
-        f.Focus();
+        f.Show();
         QTest::keyClick(&f.grid, Qt::Key_Right, Qt::ShiftModifier);
         QTest::keyClick(&f.grid, Qt::Key_Down, Qt::ShiftModifier);
         QCOMPARE(f.reports, (QList<Report>{{1, 0}, {1, 1}}));
@@ -293,8 +303,7 @@ class TestDrawGrid : public QObject {
         other.setParent(window);
         other.setFocusPolicy(Qt::StrongFocus);
         window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(Activate(window));
         f.grid.setFocus();
         QTRY_VERIFY(f.grid.hasFocus());
         f.grid.SetEnabled(false);

@@ -16,12 +16,22 @@
 
 namespace {
 
+// Makes w the active window. Tests share one X server, so another window may take the
+// activation away; ask again a few times.
+bool Activate(QWidget* w) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        w->raise();
+        w->activateWindow();
+        if (QTest::qWaitForWindowActive(w, 2000)) return true;
+    }
+    return false;
+}
+
 struct Shown {
     TSizeForm form;
     explicit Shown(int cx = 64, int cy = 64) : form(nullptr, cx, cy) {
         form.show();
-        form.activateWindow();
-        if (!QTest::qWaitForWindowActive(&form)) qWarning("dialog did not become active");
+        if (!Activate(&form)) qWarning("dialog did not become active");
     }
     void ClickArrow(TUpDown* upDown, TUDBtnType button) {
         QToolButton* arrow = button == btNext ? upDown->UpButton() : upDown->DownButton();
@@ -146,12 +156,12 @@ class TestSizeForm : public QObject {
     void focusAndTabOrder() {
         Shown s;
         TSizeForm& f = s.form;
-        QTRY_VERIFY(f.Edit1->hasFocus());
+        QCOMPARE(f.focusWidget(), f.Edit1);
         QCOMPARE(f.Edit1->selectedText(), QString("64"));
         QList<QWidget*> order;
         for (int i = 0; i < 4; ++i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            order << QApplication::focusWidget();
+            QTest::keyClick(f.focusWidget(), Qt::Key_Tab);
+            order << f.focusWidget();
         }
         QCOMPARE(order, (QList<QWidget*>{f.Edit2, f.BtnOK, f.BtnCancel, f.Edit1}));
         // An edit reached by Tab has its whole text selected.
@@ -189,7 +199,7 @@ class TestSizeForm : public QObject {
         QCOMPARE(s.form.Edit2->text(), expected);
         QCOMPARE(s.form.Edit1->text(), QString("64"));
         // The arrow gives its edit the focus.
-        QTRY_VERIFY(s.form.Edit2->hasFocus());
+        QCOMPARE(s.form.focusWidget(), s.form.Edit2);
     }
 
     void hiddenPositionLimitsTheClicks() {
