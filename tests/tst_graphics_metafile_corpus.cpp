@@ -206,6 +206,62 @@ class TestMetafileCorpus : public QObject {
         QVERIFY(converted > 150);
         QVERIFY2(far.isEmpty(), "some converted files draw differently");
     }
+
+    // LibreOffice, where it is installed, reads what the converter writes.
+    void libreOfficeReadsWrittenWmf() {
+        QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+        if (office.isEmpty())
+            office = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
+        if (office.isEmpty()) QSKIP("LibreOffice is not installed");
+        QTemporaryDir dir;
+        auto m = Load(kCorpora + QStringLiteral("/emf/libuemf/test_libuemf_ref.emf"));
+        QVERIFY(m);
+        const QString wmf = dir.filePath(QStringLiteral("converted.wmf"));
+        m->SaveToFile(wmf.toStdString());
+        QProcess process;
+        process.start(office, {QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                               QStringLiteral("png"), QStringLiteral("--outdir"), dir.path(), wmf});
+        QVERIFY(process.waitForFinished(120000));
+        const QImage png(dir.filePath(QStringLiteral("converted.png")));
+        QVERIFY2(!png.isNull(), "LibreOffice did not read the written WMF");
+        const QSize size = png.size().boundedTo(QSize(1024, 1024));
+        QVERIFY(metafile_compare::CloseScore(png, Draw(*m, size)) >= 0.8);
+    }
+
+    // The C++ measure agrees with the shared tool on a few pairs.
+    void measureAgreesWithTool() {
+        const QString tool = QStringLiteral(ZORVI_TOOLS) + QStringLiteral("/imgcmp.py");
+        if (!QFile::exists(tool) || !QFile::exists(QStringLiteral("/usr/bin/python3")))
+            QSKIP("the comparison tool is not present");
+        QTemporaryDir dir;
+        int compared = 0;
+        for (const char* rel :
+             {"emf/libemf2svg/emf/test-010.emf", "emf/libemf2svg/emf/test-169.emf",
+              "wmf/libwmf/fulltest.wmf", "emf/dotnet/milkmateya01.emf", "wmf/libwmf/Eg.wmf"}) {
+            const QImage lo = Reference(QStringLiteral("libreoffice"), QLatin1String(rel));
+            auto m = Load(kCorpora + QLatin1Char('/') + QLatin1String(rel));
+            if (lo.isNull() || !m) continue;
+            const QString ours = dir.filePath(QStringLiteral("ours.png"));
+            QVERIFY(Draw(*m, lo.size()).save(ours));
+            const QString ref = kCorpora + QStringLiteral("/refrender/libreoffice/") +
+                                QLatin1String(rel) + QStringLiteral(".png");
+            QProcess process;
+            process.start(QStringLiteral("/usr/bin/python3"),
+                          {tool, QStringLiteral("close"), ref, ours});
+            QVERIFY(process.waitForFinished(60000));
+            const QString out = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+            if (!out.startsWith(QLatin1String("close ")))
+                QSKIP("the comparison tool does not run here");
+            const double theirs = out.mid(6).toDouble();
+            const double mine = metafile_compare::CloseScore(lo, QImage(ours));
+            QVERIFY2(
+                std::abs(theirs - mine) <= 0.03,
+                qPrintable(
+                    QStringLiteral("%1: %2 vs %3").arg(QLatin1String(rel)).arg(theirs).arg(mine)));
+            ++compared;
+        }
+        QVERIFY(compared >= 3);
+    }
 };
 
 int main(int argc, char** argv) {

@@ -442,7 +442,8 @@ SinkPen MetafilePlayer::MakePen() {
     const bool geometric = (g.style & 0x10000) != 0;
     double width = g.width * DeviceScale();
     if (!std::isfinite(width) || width > 1e6) width = 1e6;
-    if (g.width <= 0 || (!geometric && width < 1.5 && !g.extended)) width = 0;
+    // A zero width is one device pixel whatever the mapping; others scale with the drawing.
+    if (g.width <= 0) width = 0;
     p.width = width;
     switch (g.style & 0xf00) {
         case 0x100:
@@ -469,12 +470,15 @@ SinkPen MetafilePlayer::MakePen() {
     p.miterLimit = state_.miterLimit;
     // Dashes: a thin pen uses the display's fixed dash lengths, a geometric pen lengths in
     // multiples of its width; a thick pen made by CreatePen draws solid.
-    const bool thin = width == 0;
+    const bool thin = width < 1.5;
     if (style >= 1 && style <= 4 && (thin || geometric || g.extended)) {
         static const QVector<qreal> kThin[] = {{18, 6}, {3, 3}, {9, 6, 3, 6}, {9, 3, 3, 3, 3, 3}};
         static const QVector<qreal> kWide[] = {{3, 1}, {1, 1}, {3, 1, 1, 1}, {3, 1, 1, 1, 1, 1}};
         p.style = Qt::CustomDashLine;
         p.dashes = thin ? kThin[style - 1] : kWide[style - 1];
+        // Thin pens dash in device pixels; Qt counts in pen widths.
+        if (thin && width > 0)
+            for (qreal& d : p.dashes) d /= width;
         if (!thin && p.cap != Qt::FlatCap) {
             // Qt adds the caps to every dash; GDI's lengths include them.
             for (int i = 0; i < p.dashes.size(); i += 2)
@@ -485,7 +489,7 @@ SinkPen MetafilePlayer::MakePen() {
         p.style = Qt::CustomDashLine;
         p.dashes = {1, 1};
     } else if (style == 7 && !g.userDashes.isEmpty()) {
-        const double unit = thin ? 1.0 : width;
+        const double unit = width > 0 ? width : 1.0;
         QVector<qreal> d;
         for (double v : g.userDashes) d.append(std::clamp(v * DeviceScale() / unit, 0.01, 1e4));
         if (d.size() % 2) d.append(d.back());
