@@ -3,6 +3,8 @@
 #include "platform/TApplication.h"
 
 int main(int argc, char** argv) {
+    // The icons live in the browser library; the application object asks for them first.
+    Q_INIT_RESOURCE(zorvi);
     TApplication application(argc, argv);
     try {
         Application->Initialize();
