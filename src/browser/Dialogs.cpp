@@ -1,7 +1,24 @@
 #include "TForm1.h"
+#include "dialogs/TAboutForm.h"
+#include "dialogs/TSizeForm.h"
 
-// The cell size dialog and the about box land with their own change.
-void TForm1::EditCellSize() {}
-void TForm1::mnuPicSizeClick(QObject*) {}
-void TForm1::mnuPopPicSizeClick(QObject*) {}
-void TForm1::mnuAboutClick(QObject*) {}
+void TForm1::EditCellSize() {
+    int cx = CellCX;
+    int cy = CellCY;
+    if (!TSizeForm::Execute(this, cx, cy)) return;
+    CellCX = cx;
+    CellCY = cy;
+    DrawGrid1->SetDefaultColWidth(CellCX);
+    DrawGrid1->SetDefaultRowHeight(CellCY);
+    LayoutGrid(true);
+}
+
+void TForm1::mnuPicSizeClick(QObject*) {
+    EditCellSize();
+}
+void TForm1::mnuPopPicSizeClick(QObject*) {
+    EditCellSize();
+}
+void TForm1::mnuAboutClick(QObject*) {
+    TAboutForm::Execute(this);
+}

@@ -114,6 +114,20 @@ void TForm1::ApplyScaling() {
 }
 
 void TForm1::BindHandlers() {
+    DrawGrid1->OnDrawCell = [this](int col, int row, const QRect& rect, QPainter& canvas) {
+        Guard([&] { DrawGrid1DrawCell(DrawGrid1, col, row, rect, canvas); });
+    };
+    DrawGrid1->OnSelectCell = [this](int col, int row, bool& canSelect) {
+        Guard([&] { DrawGrid1SelectCell(DrawGrid1, col, row, canSelect); });
+    };
+    DrawGrid1->OnMouseDown = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+                                    int y) {
+        Guard([&] { DrawGrid1MouseDown(DrawGrid1, button, shift, x, y); });
+    };
+    Image1->OnMouseDown = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+                                 int y) {
+        Guard([&] { Image1MouseDown(Image1, button, shift, x, y); });
+    };
     Bind(DriveBox, &TDriveComboBox::OnChange, this, [this] { DriveBoxChange(DriveBox); });
     Bind(FilterBox, &QComboBox::activated, this, [this] { FilterBoxChange(FilterBox); });
     Bind(BtnFirst, &QToolButton::clicked, this, [this] { BtnFirstClick(BtnFirst); });

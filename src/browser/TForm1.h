@@ -24,6 +24,7 @@ class QComboBox;
 class QFrame;
 class QMenu;
 class QMenuBar;
+class QPainter;
 class QToolButton;
 class QTreeWidgetItem;
 
@@ -121,6 +122,11 @@ class TForm1 : public QMainWindow {
     void FormResize(QObject* Sender);
     void Splitter1CanResize(QObject* Sender, int& NewSize, bool& Accept);
     void Splitter1Moved(QObject* Sender);
+    void DrawGrid1DrawCell(QObject* Sender, int ACol, int ARow, const QRect& Rect,
+                           QPainter& Canvas);
+    void DrawGrid1SelectCell(QObject* Sender, int ACol, int ARow, bool& CanSelect);
+    void DrawGrid1MouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
+                            int X, int Y);
 
     // View modes and menus.
     void SetViewMode(TViewMode Mode);
@@ -143,6 +149,10 @@ class TForm1 : public QMainWindow {
     // Single picture view and navigation.
     void EnableNavButtons(int Code);
     void ShowSelectedPicture();
+    bool FitImage(bool Natural);
+    void MoveSelection(int Code);
+    void Image1MouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
+                         int X, int Y);
     void BtnFirstClick(QObject* Sender);
     void BtnBackClick(QObject* Sender);
     void BtnNextClick(QObject* Sender);
