@@ -40,6 +40,13 @@ void TForm1::BuildControls() {
     mnuAbout = ui.mnuAbout;
     ScrollBox1 = ui.ScrollBox1;
     Image1 = ui.Image1;
+    SaveDialog1 = std::make_unique<TSavePictureDialog>(this);
+    SaveDialog1->Filter = QStringLiteral(
+        "すべてのファイル "
+        "(*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf|"
+        "JPEG イメージファイル (*.jpg)|*.jpg|JPEG イメージファイル (*.jpeg)|*.jpeg|"
+        "ビットマップ (*.bmp)|*.bmp|アイコン (*.ico)|*.ico|エンハンス メタファイル (*.emf)|*.emf|"
+        "メタファイル (*.wmf)|*.wmf");
     mnuBar31 = ui.mnuBar31;
     mnuPicSize = ui.mnuPicSize;
     mnuFreeSize = ui.mnuFreeSize;

@@ -80,6 +80,19 @@ const TPicture* TForm1::PictureAt(int i) const {
     return Pictures[static_cast<size_t>(i)].get();
 }
 
+const TPicture* TForm1::SelectedPicture(TPicture& loaded) const {
+    const int index = FileListBox1->ItemIndex();
+    if (!DirectMode) return PictureAt(index);
+    const std::string path = GetFilePath(index);
+    if (path.empty()) return nullptr;
+    try {
+        loaded.LoadFromFile(path);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    return &loaded;
+}
+
 void TForm1::PathDirChange(QObject*, QTreeWidgetItem*) {
     RefreshFolder();
 }

@@ -14,6 +14,7 @@
 #include "platform/TFileListBox.h"
 #include "platform/TImage.h"
 #include "platform/TPopupMenu.h"
+#include "platform/TSavePictureDialog.h"
 #include "platform/TScrollBox.h"
 #include "platform/TSplitter.h"
 #include "platform/TStatusBar.h"
@@ -74,6 +75,7 @@ class TForm1 : public QMainWindow {
     QAction* mnuFreeSize = nullptr;
     QAction* mnuBar21 = nullptr;
     QAction* mnuDirectMode = nullptr;
+    std::unique_ptr<TSavePictureDialog> SaveDialog1;
     TPopupMenu* PopupMenu1 = nullptr;
     QAction* mnuPopFileList = nullptr;
     QAction* mnuPopPicList = nullptr;
@@ -112,6 +114,9 @@ class TForm1 : public QMainWindow {
     std::string GetFilePath(int i) const;
     // The loaded picture of file i, or null (beyond the list, not loaded, or failed).
     const TPicture* PictureAt(int i) const;
+    // The picture a command on the selected file works on: from the picture list, or read into
+    // loaded from its file for this one use in direct mode. Null when there is none.
+    const TPicture* SelectedPicture(TPicture& loaded) const;
     void PathDirChange(QObject* Sender, QTreeWidgetItem* Node);
     void FilterBoxChange(QObject* Sender);
     void DriveBoxChange(QObject* Sender);
@@ -163,6 +168,8 @@ class TForm1 : public QMainWindow {
     // Save As, Copy.
     void mnuSaveAsClick(QObject* Sender);
     void mnuCopyClick(QObject* Sender);
+    // -1 when either name is too short to judge, 0 for the same type, 1 for different types.
+    int CompareFileTypes(const std::string& Source, const std::string& Target) const;
 
     // Settings.
     void ReadSettings();

@@ -1,0 +1,253 @@
+// Save As and Copy through the main window, with the save dialog and message boxes answered
+// through their seams.
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "browser/TForm1.h"
+#include "graphics/FileIO.h"
+#include "platform/MessageBox.h"
+#include "platform/TApplication.h"
+#include "platform/TSavePictureDialog.h"
+
+namespace {
+
+QByteArray Bmp(int w, int h, QRgb colour) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
+
+QByteArray Corpus(const char* relative) {
+    QFile f(QStringLiteral(ZORVI_CORPORA "/") + QString::fromLatin1(relative));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct Box {
+    QString text, caption;
+    int flags;
+};
+
+// Answers every message box with `answer` and keeps what was asked.
+struct Boxes {
+    QList<Box> shown;
+    int answer = Mb::kIdYes;
+    Boxes() {
+        SetMessageBoxHook([this](const QString& t, const QString& c, int f) {
+            shown << Box{t, c, f};
+            return (f & 0x0F) == Mb::kYesNo ? answer : Mb::kIdOk;
+        });
+    }
+    ~Boxes() { SetMessageBoxHook({}); }
+};
+
+// The save dialog answers with `target` (or is cancelled when it is empty).
+struct SaveAnswer {
+    std::string opened, target;
+    int runs = 0;
+    SaveAnswer() {
+        TSavePictureDialog::SetExecuteHook([this](TSavePictureDialog& d) {
+            ++runs;
+            opened = d.FileName;
+            if (target.empty()) return false;
+            d.FileName = target;
+            return true;
+        });
+    }
+    ~SaveAnswer() { TSavePictureDialog::SetExecuteHook({}); }
+};
+
+const QString kTypeQuestion =
+    QStringLiteral("保存するﾌｧｲﾙﾀｲﾌﾟがｿｰｽと違っています\n結果は不定です。続けますか？");
+
+}  // namespace
+
+class TestSaveAsCopy : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TForm1> form;
+    QTemporaryDir dir;
+
+    std::string Path(const char* name) const {
+        return QFile::encodeName(dir.filePath(QString::fromLatin1(name))).toStdString();
+    }
+    void Put(const char* name, const QByteArray& bytes) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    }
+    // Lists the folder with the type box's "all" entry and selects name.
+    void Select(const char* name) {
+        form->FileListBox1->SetMask(FilterMasks[4]);
+        form->PathDir->SetPath(QFile::encodeName(dir.path()).toStdString(), true);
+        form->RefreshFolder();
+        const auto& items = form->FileListBox1->Items();
+        const auto it = std::find(items.begin(), items.end(), std::string(name));
+        QVERIFY(it != items.end());
+        form->FileListBox1->SetItemIndex(int(it - items.begin()));
+    }
+
+  private slots:
+    void init() {
+        form = std::make_unique<TForm1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        Put("a.bmp", Bmp(6, 4, qRgb(200, 10, 10)));
+        Put("a.jpg", Corpus("jpeg/libjpeg-turbo/testorig.jpg"));
+        Put("i.ico", Corpus("ico/dotnet/256x256_seven_entries_multiple_bits.ico"));
+        Put("damaged.bmp", "BM not a bitmap");
+    }
+    void cleanup() {
+        form.reset();
+        QFile::remove(QFile::decodeName(qgetenv("XDG_CONFIG_HOME")) + "/NAVO/Zorvi.conf");
+    }
+
+    void compareFileTypes_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("result");
+        QTest::newRow("same tail, other case") << "/p/a.bmp"
+                                               << "/p/b.BMP" << 0;
+        QTest::newRow("jpg and jpeg") << "/p/a.jpg"
+                                      << "/p/b.jpeg" << 1;
+        QTest::newRow("no extension") << "/p/a.bmp"
+                                      << "/p/picture" << 1;
+        QTest::newRow("four characters") << "/p/a.bmp"
+                                         << "/abc" << -1;
+        QTest::newRow("short source") << "/a.b"
+                                      << "/p/b.bmp" << -1;
+        QTest::newRow("tails in characters") << "/p/日本.bmp"
+                                             << "/p/x.bmp" << 0;
+        QTest::newRow("kana tail") << "/p/ｱｲｳｴｵ"
+                                   << "/p/xｱｲｳｴ" << 1;
+    }
+    void compareFileTypes() {
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(int, result);
+        QCOMPARE(form->CompareFileTypes(source.toStdString(), target.toStdString()), result);
+    }
+
+    void saveAs() {
+        Boxes boxes;
+        SaveAnswer save;
+        Select("a.bmp");
+        // Same type: no question, the bitmap's bytes are written.
+        save.target = Path("b.BMP");
+        form->mnuSaveAsClick(nullptr);
+        QCOMPARE(save.opened, Path("a.bmp"));
+        QVERIFY(boxes.shown.isEmpty());
+        QCOMPARE(ReadFileBytes(Path("b.BMP")), ReadFileBytes(Path("a.bmp")));
+
+        // Another type: asked; No writes nothing, Yes writes the bitmap under that name.
+        save.target = Path("b.jpg");
+        boxes.answer = Mb::kIdNo;
+        form->mnuSaveAsClick(nullptr);
+        QCOMPARE(boxes.shown.size(), 1);
+        QCOMPARE(boxes.shown[0].text, kTypeQuestion);
+        QCOMPARE(boxes.shown[0].caption, QStringLiteral("Zorvi"));
+        QCOMPARE(boxes.shown[0].flags, 0x24);
+        QVERIFY(!QFile::exists(dir.filePath("b.jpg")));
+        boxes.answer = Mb::kIdYes;
+        save.target = Path("picture");
+        form->mnuSaveAsClick(nullptr);
+        QCOMPARE(ReadFileBytes(Path("picture")), ReadFileBytes(Path("a.bmp")));
+
+        // A name too short to judge.
+        boxes.shown.clear();
+        save.target = "/abc";
+        form->mnuSaveAsClick(nullptr);
+        QCOMPARE(boxes.shown.size(), 1);
+        QCOMPARE(boxes.shown[0].text, QStringLiteral("ﾌｧｲﾙﾀｲﾌﾟが不正です。"));
+        QCOMPARE(boxes.shown[0].caption, QStringLiteral("Zorviｴﾗｰ"));
+        QCOMPARE(boxes.shown[0].flags, 0x30);
+        QVERIFY(!QFile::exists("/abc"));
+
+        // A write that fails (the name is a folder) reports, and the folder stays as it was.
+        boxes.shown.clear();
+        QVERIFY(QDir(dir.path()).mkdir("folder.bmp"));
+        save.target = Path("folder.bmp");
+        form->mnuSaveAsClick(nullptr);
+        QCOMPARE(boxes.shown.size(), 1);
+        QCOMPARE(boxes.shown[0].text, QStringLiteral("ﾌｧｲﾙの保存中にｴﾗｰ発生"));
+        QVERIFY(QFileInfo(dir.filePath("folder.bmp")).isDir());
+
+        // Over the source itself: rewritten from the picture in memory.
+        boxes.shown.clear();
+        const QByteArray before = ReadFileBytes(Path("a.bmp"));
+        save.target = Path("a.bmp");
+        form->mnuSaveAsClick(nullptr);
+        QVERIFY(boxes.shown.isEmpty());
+        QCOMPARE(ReadFileBytes(Path("a.bmp")), before);
+
+        // JPEG saved as .jpeg: asked, then its own data is written.
+        Select("a.jpg");
+        save.target = Path("b.jpeg");
+        form->mnuSaveAsClick(nullptr);
+        QCOMPARE(boxes.shown.size(), 1);
+        QCOMPARE(ReadFileBytes(Path("b.jpeg")), ReadFileBytes(Path("a.jpg")));
+
+        // A cancelled dialog writes nothing.
+        save.target.clear();
+        form->mnuSaveAsClick(nullptr);
+        QCOMPARE(boxes.shown.size(), 1);
+
+        // Direct mode with a damaged file: nothing visible, not even the dialog.
+        form->DirectMode = true;
+        Select("damaged.bmp");
+        const int runs = save.runs;
+        form->mnuSaveAsClick(nullptr);
+        QCOMPARE(save.runs, runs);
+        QCOMPARE(boxes.shown.size(), 1);
+    }
+
+    void copy() {
+        Boxes boxes;
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        Select("a.bmp");
+        form->mnuCopyClick(nullptr);
+        QVERIFY(boxes.shown.isEmpty());
+        QCOMPARE(qvariant_cast<QImage>(clipboard->mimeData()->imageData()).size(), QSize(6, 4));
+
+        // An icon goes through the question: No leaves the clipboard empty and says nothing.
+        Select("i.ico");
+        boxes.answer = Mb::kIdNo;
+        form->mnuCopyClick(nullptr);
+        QCOMPARE(boxes.shown.size(), 1);
+        QCOMPARE(boxes.shown[0].text, QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟで保存されます\nよろしいですか？"));
+        QCOMPARE(boxes.shown[0].flags, 0x24);
+        const QMimeData* data = clipboard->mimeData();
+        QVERIFY(!data || !data->hasImage());
+        // Yes puts the 16 × 16 bitmap of the icon there.
+        boxes.answer = Mb::kIdYes;
+        form->mnuCopyClick(nullptr);
+        QCOMPARE(boxes.shown.size(), 2);
+        QCOMPARE(qvariant_cast<QImage>(clipboard->mimeData()->imageData()).size(), QSize(16, 16));
+        // The icon's picture in the list is unchanged.
+        QCOMPARE(form->PictureAt(form->FileListBox1->ItemIndex())->Width(), 32);
+
+        // Direct mode with a damaged file: the failure message at once, no question.
+        form->DirectMode = true;
+        Select("damaged.bmp");
+        form->mnuCopyClick(nullptr);
+        QCOMPARE(boxes.shown.size(), 3);
+        QCOMPARE(boxes.shown[2].text, QStringLiteral("ｺﾋﾟｰできませんでした"));
+        QCOMPARE(boxes.shown[2].caption, QStringLiteral("Zorviｴﾗｰ"));
+        QCOMPARE(boxes.shown[2].flags, 0x30);
+    }
+};
+
+int main(int argc, char** argv) {
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    TApplication application(argc, argv);
+    application.Title = QStringLiteral("Zorvi");
+    TestSaveAsCopy test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_saveas_copy.moc"
