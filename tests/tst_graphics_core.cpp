@@ -1,10 +1,13 @@
 // The picture object's shared parts: the byte reader, file access by byte paths, the choice of
 // kind by extension, and atomic saving.
-#include <QTemporaryDir>
-#include <QtTest>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QTemporaryDir>
+#include <QtTest>
 
 #include "graphics/ByteReader.h"
 #include "graphics/CheckedMath.h"
@@ -29,7 +32,7 @@ void WriteRaw(const std::string& path, const QByteArray& data) {
 
 class TestGraphicsCore : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void readerStopsAtEnd() {
         const QByteArray bytes("\x01\x02\x03\x04\x05", 5);
         ByteReader r(bytes);
@@ -55,12 +58,18 @@ private slots:
     void extensionDecidesKind_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("ext");
-        QTest::newRow("lower") << "a.bmp" << "bmp";
-        QTest::newRow("upper") << "A.JPEG" << "jpeg";
-        QTest::newRow("mixed") << "x.y.WmF" << "wmf";
-        QTest::newRow("none") << "noext" << "";
-        QTest::newRow("dot in folder") << "dir.bmp/file" << "";
-        QTest::newRow("trailing dot") << "a." << "";
+        QTest::newRow("lower") << "a.bmp"
+                               << "bmp";
+        QTest::newRow("upper") << "A.JPEG"
+                               << "jpeg";
+        QTest::newRow("mixed") << "x.y.WmF"
+                               << "wmf";
+        QTest::newRow("none") << "noext"
+                              << "";
+        QTest::newRow("dot in folder") << "dir.bmp/file"
+                                       << "";
+        QTest::newRow("trailing dot") << "a."
+                                      << "";
     }
     void extensionDecidesKind() {
         QFETCH(QString, name);
@@ -110,6 +119,32 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EFCreateError, WriteFileAtomically(Path(dir, "sub"), "x"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  (QStringList{"keep.bin", "sub"}));
+    }
+
+    // A write that fails part way (the file size limit stops it, even for root) leaves the file
+    // that was there intact and no temporary file behind.
+    void failedWriteOverAnExistingFileKeepsIt() {
+        QTemporaryDir dir;
+        const std::string path = Path(dir, "keep.bmp");
+        WriteRaw(path, "the old contents");
+        struct rlimit old;
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &old) == 0);
+        struct rlimit small = old;
+        small.rlim_cur = 4096;
+        auto previous = ::signal(SIGXFSZ, SIG_IGN);
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+        bool threw = false;
+        try {
+            WriteFileAtomically(path, QByteArray(100000, 'x'));
+        } catch (const EFCreateError&) {
+            threw = true;
+        }
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        ::signal(SIGXFSZ, previous);
+        QVERIFY(threw);
+        QCOMPARE(ReadFileBytes(path), QByteArray("the old contents"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"keep.bmp"});
     }
 
     void atomicWriteFollowsLinks() {

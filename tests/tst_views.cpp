@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QImage>
+#include <QListWidget>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -180,6 +181,34 @@ class TestViews : public QObject {
         cursor.readable = true;
         clickCell(0, 0);
         QCOMPARE(popups.at.size(), 1);
+    }
+
+    // One selection serves all three views.
+    void selectionMovesBetweenViews() {
+        QTemporaryDir dir;
+        Open(MakeFolder(dir, 6));
+        ScrollMargin = 22;
+        form->LayoutGrid(true);
+        const int cols = form->DrawGrid1->ColCount();
+        QVERIFY(cols >= 2);
+        // A click on the grid's second cell selects the second file.
+        QTest::mouseClick(form->DrawGrid1->viewport(), Qt::LeftButton, {},
+                          form->DrawGrid1->CellRect(1, 0).center());
+        QCOMPARE(form->FileListBox1->ItemIndex(), 1);
+        QCOMPARE(form->StatusBar1->PanelText(0), QStringLiteral("p01.bmp"));
+        form->mnuSelectClick(nullptr);
+        QCOMPARE(form->StatusBar1->PanelText(0), QStringLiteral("p01.bmp"));
+        QTest::mouseClick(form->BtnNext, Qt::LeftButton);
+        form->mnuFileListClick(nullptr);
+        QCOMPARE(form->FileListBox1->currentRow(), 2);
+        // A click on a name in the file list selects it for the grid too.
+        QListWidgetItem* item = form->FileListBox1->item(4);
+        QTest::mouseClick(form->FileListBox1->viewport(), Qt::LeftButton, {},
+                          form->FileListBox1->visualItemRect(item).center());
+        QCOMPARE(form->FileListBox1->ItemIndex(), 4);
+        form->mnuPicListClick(nullptr);
+        QCOMPARE(form->DrawGrid1->Row() * form->DrawGrid1->ColCount() + form->DrawGrid1->Col(), 4);
+        QCOMPARE(form->FileListBox1->ItemIndex(), 4);
     }
 
     void menuStatesInEachView() {
