@@ -14,19 +14,9 @@
 #include "graphics/Exception.h"
 #include "graphics/TPicture.h"
 #include "platform/TClipboard.h"
+#include "support/TestPictures.h"
 
 namespace {
-
-// A 24-bit bottom-up bitmap of w × h filled with one colour.
-QByteArray Bmp24(int w, int h, QRgb colour) {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    return bytes;
-}
 
 std::string Write(const QTemporaryDir& dir, const char* name, const QByteArray& bytes) {
     QFile f(dir.filePath(QString::fromLatin1(name)));
@@ -44,7 +34,7 @@ class TestClipboard : public QObject {
     void bitmapGoesAsImage() {
         QTemporaryDir dir;
         TPicture picture;
-        picture.LoadFromFile(Write(dir, "red.bmp", Bmp24(20, 10, qRgb(255, 0, 0))));
+        picture.LoadFromFile(Write(dir, "red.bmp", SolidBmp(20, 10, qRgb(255, 0, 0))));
         TClipboard::Assign(picture);
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         QVERIFY(data && data->hasImage());
@@ -105,7 +95,7 @@ class TestClipboard : public QObject {
 
         TPicture notAnIcon;
         QTemporaryDir dir;
-        notAnIcon.LoadFromFile(Write(dir, "b.bmp", Bmp24(4, 4, qRgb(0, 0, 255))));
+        notAnIcon.LoadFromFile(Write(dir, "b.bmp", SolidBmp(4, 4, qRgb(0, 0, 255))));
         const QImage white = TClipboard::IconFallbackBitmap(notAnIcon);
         QCOMPARE(white.size(), QSize(16, 16));
         for (int y = 0; y < 16; ++y)
@@ -119,7 +109,7 @@ class TestClipboard : public QObject {
         if (xclip.isEmpty()) QSKIP("xclip is not installed");
         QTemporaryDir dir;
         TPicture picture;
-        picture.LoadFromFile(Write(dir, "green.bmp", Bmp24(7, 3, qRgb(0, 255, 0))));
+        picture.LoadFromFile(Write(dir, "green.bmp", SolidBmp(7, 3, qRgb(0, 255, 0))));
         TClipboard::Assign(picture);
 
         QProcess paste;

@@ -12,18 +12,9 @@
 #include "platform/MessageBox.h"
 #include "platform/TApplication.h"
 #include "platform/TSavePictureDialog.h"
+#include "support/TestPictures.h"
 
 namespace {
-
-QByteArray Bmp(int w, int h, QRgb colour) {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    return bytes;
-}
 
 QByteArray Corpus(const char* relative) {
     QFile f(QStringLiteral(ZORVI_CORPORA "/") + QString::fromLatin1(relative));
@@ -97,7 +88,7 @@ class TestSaveAsCopy : public QObject {
         form = std::make_unique<TForm1>();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        Put("a.bmp", Bmp(6, 4, qRgb(200, 10, 10)));
+        Put("a.bmp", SolidBmp(6, 4, qRgb(200, 10, 10)));
         Put("a.jpg", Corpus("jpeg/libjpeg-turbo/testorig.jpg"));
         Put("i.ico", Corpus("ico/dotnet/256x256_seven_entries_multiple_bits.ico"));
         Put("damaged.bmp", "BM not a bitmap");

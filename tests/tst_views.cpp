@@ -14,18 +14,9 @@
 #include "platform/Screen.h"
 #include "platform/TApplication.h"
 #include "platform/TPopupMenu.h"
+#include "support/TestPictures.h"
 
 namespace {
-
-QByteArray Bmp(int w, int h, QRgb colour) {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    return bytes;
-}
 
 // A folder of count bitmaps named p00.bmp ...; the file at `damaged` (if any) is not a bitmap.
 std::string MakeFolder(const QTemporaryDir& dir, int count, int damaged = -1, QSize size = {8, 8}) {
@@ -33,7 +24,7 @@ std::string MakeFolder(const QTemporaryDir& dir, int count, int damaged = -1, QS
         QFile f(dir.filePath(QStringLiteral("p%1.bmp").arg(i, 2, 10, QLatin1Char('0'))));
         if (!f.open(QIODevice::WriteOnly)) return {};
         f.write(i == damaged ? QByteArray("BM damaged")
-                             : Bmp(size.width(), size.height(), qRgb(i * 20, 80, 160)));
+                             : SolidBmp(size.width(), size.height(), qRgb(i * 20, 80, 160)));
     }
     return QFile::encodeName(dir.path()).toStdString();
 }
