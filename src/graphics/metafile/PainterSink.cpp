@@ -102,6 +102,10 @@ bool PainterSink::ApplyRop(SinkRop rop, QColor& color) {
     return true;
 }
 
+namespace {
+constexpr int kMaxAntialiasedFillElements = 64;
+}  // namespace
+
 void PainterSink::FillPath(const QPainterPath& path, const SinkBrush& brush) {
     QColor color = brush.color;
     if (!ApplyRop(brush.rop, color)) return;
@@ -125,6 +129,10 @@ void PainterSink::FillPath(const QPainterPath& path, const SinkBrush& brush) {
             }
             break;
     }
+    // The antialiasing rasterizer slows down sharply on long outlines that cross themselves many
+    // times (seconds for a few hundred edges); such outlines are filled with hard edges.
+    if (path.elementCount() > kMaxAntialiasedFillElements)
+        painter_.setRenderHint(QPainter::Antialiasing, false);
     painter_.drawPath(path);
     ResetState();
 }
@@ -148,6 +156,8 @@ void PainterSink::StrokePath(const QPainterPath& path, const SinkPen& pen) {
         p.setStyle(pen.style);
     painter_.setPen(p);
     painter_.setBrush(Qt::NoBrush);
+    if (path.elementCount() > kMaxAntialiasedFillElements && !p.isCosmetic())
+        painter_.setRenderHint(QPainter::Antialiasing, false);
     painter_.drawPath(path);
     ResetState();
 }
