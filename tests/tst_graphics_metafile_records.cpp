@@ -102,13 +102,20 @@ class Emf {
         Put32(h, count_ + 2);
         Put16(h, 16);
         Put16(h, 0);
-        for (int v : {0, 0, 0, 1000, 1000, 250, 250, 0, 0, 0, 250000, 250000}) Put32(h, v);
+        for (int v : {0, 0, 0, 1000, 1000, 250, 250, 0, 0, 0, micrometres_, micrometres_})
+            Put32(h, v);
         return h + records_ + eof;
+    }
+    // The reference device's size in micrometres (its millimetres stay 250).
+    Emf& Micrometres(int um) {
+        micrometres_ = um;
+        return *this;
     }
 
   private:
     QByteArray records_;
     int count_ = 0;
+    int micrometres_ = 250000;
 };
 
 QByteArray Rgb(int r, int g, int b) {
@@ -167,6 +174,14 @@ class TestMetafileRecords : public QObject {
         QTest::newRow("plain: large extent fits 1024")
             << Wmf().Rec(0x020c, {1000, 4000}).Plain() << QSize(1024, 256);
         QTest::newRow("emf frame at 96 dpi") << Emf().Bytes() << QSize(94, 47);
+    }
+
+    // The frame reaches device pixels through the device's whole millimetres, as the
+    // coordinates were made; its micrometres may say a little more.
+    void emfFrameMapsByWholeMillimetres() {
+        const QStringList calls =
+            Record(Emf().Micrometres(250900).Ints(43, {0, 0, 100, 50}).Bytes());
+        QCOMPARE(calls.value(0), QStringLiteral("begin 0,0 100x50"));
     }
     void naturalSize() {
         QFETCH(QByteArray, bytes);
@@ -418,6 +433,52 @@ class TestMetafileRecords : public QObject {
         q.drawText(QPointF(10, 70), QString::fromLatin1(text));
         q.end();
         QVERIFY(metafile_compare::CloseScore(wrong, drawn) < 0.6);
+    }
+
+    // The Symbol face asked for with the ANSI or default set draws the symbol font's glyphs,
+    // here the pieces of a tall bracket; written back to a WMF they keep their bytes.
+    void symbolFaceTextIsSymbolGlyphs() {
+        QByteArray font;
+        for (int v : {-20, 0, 0, 0, 400}) Put16(font, v);
+        font += QByteArray("\0\0\0\x01\0\0\0\x12Symbol", 14) + QByteArray(26, '\0');
+        const QByteArray wmf = Wmf()
+                                   .Rec(0x020c, {100, 100})
+                                   .Rec(0x02fb, {}, font)
+                                   .Rec(0x012d, {0})
+                                   .Rec(0x0521, {3}, QByteArray("\xe9\xea\xeb\0\x0a\0\x0a\0", 8))
+                                   .Placeable(0, 0, 100, 100, 96);
+        const QStringList calls = Drawing(wmf);
+        QCOMPARE(calls.size(), 1);
+        QVERIFY2(calls[0].startsWith(QStringLiteral("text \"\u23a1\u23a2\u23a3\"")),
+                 qPrintable(calls[0]));
+        // Through the WMF writer and back.
+        QTemporaryDir dir;
+        const std::string out = dir.filePath(QStringLiteral("s.wmf")).toStdString();
+        QByteArray emfFont;
+        for (int v : {-20, 0, 0, 0, 400}) Put32(emfFont, v);
+        emfFont += QByteArray("\0\0\0\0\0\0\0\0", 8);
+        for (QChar c : QStringLiteral("Symbol")) Put16(emfFont, c.unicode());
+        emfFont += QByteArray(64 - 12, '\0');
+        QByteArray text;
+        for (int v : {0, 0, 0, 0, 1}) Put32(text, v);
+        PutF(text, 1);
+        PutF(text, 1);
+        for (int v : {10, 40, 2, 60, 0x100, 0}) Put32(text, v);
+        text += QByteArray("\xe9\xf9\0\0", 4);
+        TMetafile(Emf()
+                      .Rec(82, QByteArray("\x01\0\0\0", 4) + emfFont)
+                      .Ints(37, {1})
+                      .Rec(83, text)
+                      .Bytes())
+            .SaveToFile(out);
+        QFile f(QString::fromStdString(out));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList back = Drawing(f.readAll());
+        QCOMPARE(back.filter(QStringLiteral("text")).size(), 1);
+        QVERIFY2(back.filter(QStringLiteral("text"))
+                     .value(0)
+                     .startsWith(QStringLiteral("text \"\u23a1\u23a4\"")),
+                 qPrintable(back.join(QLatin1Char('\n'))));
     }
 
     void savingKeepsOrConvertsTheForm() {

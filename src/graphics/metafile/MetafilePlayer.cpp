@@ -877,7 +877,8 @@ void MetafilePlayer::InvertRegion(const QPainterPath& region) {
 void MetafilePlayer::TextOutBytes(QPointF p, const QByteArray& bytes, const QVector<double>& dx,
                                   uint32_t options, const QRectF* rect) {
     QVector<int> charBytes;
-    const QString text = DecodeCharset(bytes, state_.font.charset, &charBytes);
+    const QString text =
+        DecodeCharset(bytes, TextCharset(state_.font.charset, state_.font.face), &charBytes);
     // The file spaces bytes; a character that took two bytes takes both advances.
     QVector<double> perChar;
     if (!dx.isEmpty()) {
@@ -935,7 +936,7 @@ void MetafilePlayer::TextOut(QPointF p, const QString& textIn, const QVector<dou
     if (!std::isfinite(pixelHeight) || pixelHeight > 1e5) return;
     st.font = MakeQFont(f);
     st.face = f.face;
-    st.charset = f.charset;
+    st.charset = TextCharset(f.charset, f.face);
     if (f.height > 0) pixelHeight *= EmPerCellHeight(st.font);
     st.pixelHeight = pixelHeight;
     if (f.width != 0) {
