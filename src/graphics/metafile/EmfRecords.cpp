@@ -152,11 +152,9 @@ GdiFont ReadLogFontW(ByteReader& r) {
     return f;
 }
 
-void TextRecord(MetafilePlayer& player, uint32_t type, const ByteReader& rec, ByteReader& r) {
-    r.Skip(16);  // bounds
-    r.U32();     // graphics mode
-    r.F32();
-    r.F32();
+// One EmrText: a run of text placed at a point, its string and spacing found by offsets from
+// the start of the record.
+void EmrText(MetafilePlayer& player, bool wide, const ByteReader& rec, ByteReader& r) {
     const QPointF p = ReadPoint(r);
     const uint32_t chars = r.U32();
     const uint32_t offString = r.U32();
@@ -165,7 +163,6 @@ void TextRecord(MetafilePlayer& player, uint32_t type, const ByteReader& rec, By
     const bool noRect = options & 0x100;
     if (!noRect) rect = ReadRect(r);
     const uint32_t offDx = r.U32();
-    const bool wide = type == 84;
     const size_t unit = wide ? 2 : 1;
     if (chars > rec.Size()) throw EInvalidGraphic("text beyond the record");
     ByteReader s = rec.Sub(offString, chars * unit);
@@ -191,6 +188,23 @@ void TextRecord(MetafilePlayer& player, uint32_t type, const ByteReader& rec, By
                          static_cast<qsizetype>(chars));
         player.TextOutBytes(p, bytes, dx, options, clipRect);
     }
+}
+
+// EXTTEXTOUTA/W carry one run, POLYTEXTOUTA/W a count of them.
+void TextRecord(MetafilePlayer& player, uint32_t type, const ByteReader& rec, ByteReader& r) {
+    r.Skip(16);  // bounds
+    r.U32();     // graphics mode
+    r.F32();
+    r.F32();
+    const bool wide = type == 84 || type == 97;
+    if (type == 83 || type == 84) {
+        EmrText(player, wide, rec, r);
+        return;
+    }
+    const uint32_t count = r.U32();
+    constexpr size_t kSmallestRun = 24;
+    if (count > r.Remaining() / kSmallestRun) throw EInvalidGraphic("runs beyond the record");
+    for (uint32_t i = 0; i < count && player.Alive(); ++i) EmrText(player, wide, rec, r);
 }
 
 void SmallTextRecord(MetafilePlayer& player, ByteReader& r) {
@@ -639,6 +653,8 @@ void PlayEmfRecord(MetafilePlayer& player, uint32_t type, ByteReader rec) {
         }
         case 83:
         case 84:
+        case 96:
+        case 97:
             TextRecord(player, type, rec, r);
             break;
         case 108:

@@ -94,6 +94,7 @@ const QTransform& MetafilePlayer::Transform() {
                 break;
         }
     }
+    pageMirrorsX_ = sx < 0;
     QTransform page(sx, 0, 0, sy, vo.x() - wo.x() * sx, vo.y() - wo.y() * sy);
     transform_ = state_.world * page;
     if (!std::isfinite(transform_.determinant()) || !std::isfinite(transform_.dx()) ||
@@ -943,7 +944,10 @@ void MetafilePlayer::TextOut(QPointF p, const QString& textIn, const QVector<dou
         const double avg = AverageCharWidth(st.font, pixelHeight);
         if (avg > 0) st.xScale = std::clamp(std::abs(f.width) * scaleX / avg, 0.05, 20.0);
     }
-    st.angle = f.escapement / 10.0 + std::atan2(-ex.y(), ex.x()) * 180.0 / M_PI;
+    // A page that mirrors x still writes text left to right with upright glyphs: only the world
+    // transform turns the baseline.
+    const QPointF baseline(pageMirrorsX_ ? -ex.x() : ex.x(), ex.y());
+    st.angle = f.escapement / 10.0 + std::atan2(-baseline.y(), baseline.x()) * 180.0 / M_PI;
     double total = 0;
     for (double a : dx) {
         st.advances.append(a * scaleX);

@@ -141,6 +141,7 @@ class MetafilePlayer {
     std::vector<GdiObject> objects_;
     QTransform transform_;
     bool transformValid_ = false;
+    bool pageMirrorsX_ = false;
     bool inPath_ = false;
     QPainterPath path_;
     bool alive_ = true;

@@ -125,25 +125,18 @@ QRectF FromBottom(const QImage& img, double x, double y, double w, double h) {
     return QRectF(x, img.height() - y - h, w, h);
 }
 
-void DibRecord(MetafilePlayer& player, uint16_t function, ByteReader& r, size_t words) {
+// BITBLT and STRETCHBLT carry a device bitmap, their DIB forms a packed DIB; each may come
+// without one, and then paints with the brush.
+void BltRecord(MetafilePlayer& player, uint16_t function, ByteReader& r, size_t words) {
     const bool noBitmap = words == static_cast<size_t>((function >> 8) + 3);
+    const bool stretch = function == 0x0b41 || function == 0x0b23;
     const uint32_t rop = r.U32();
-    if (function == 0x0940) {  // DIBBITBLT
-        const int16_t ySrc = r.I16(), xSrc = r.I16();
-        if (noBitmap) r.I16();
-        const int16_t h = r.I16(), w = r.I16();
-        const QPointF dest = ReadPointYX(r);
-        const QRectF destRect(dest, QSizeF(w, h));
-        if (noBitmap) {
-            player.PatBlt(destRect, rop);
-            return;
-        }
-        const QImage img = DecodePackedDib(r.From(r.Pos()), false);
-        player.Blt(img, QRectF(xSrc, ySrc, w, h), destRect, rop);
-        return;
+    int16_t srcH = 0, srcW = 0;
+    if (stretch) {
+        srcH = r.I16();
+        srcW = r.I16();
     }
-    // DIBSTRETCHBLT
-    const int16_t srcH = r.I16(), srcW = r.I16(), ySrc = r.I16(), xSrc = r.I16();
+    const int16_t ySrc = r.I16(), xSrc = r.I16();
     if (noBitmap) r.I16();
     const int16_t h = r.I16(), w = r.I16();
     const QPointF dest = ReadPointYX(r);
@@ -152,7 +145,14 @@ void DibRecord(MetafilePlayer& player, uint16_t function, ByteReader& r, size_t 
         player.PatBlt(destRect, rop);
         return;
     }
-    const QImage img = DecodePackedDib(r.From(r.Pos()), false);
+    if (!stretch) {
+        srcH = h;
+        srcW = w;
+    }
+    const PlayerState& s = player.State();
+    const QImage img = (function == 0x0940 || function == 0x0b41)
+                           ? DecodePackedDib(r.From(r.Pos()), false)
+                           : DecodeBitmap16(r.From(r.Pos()), s.textColor.rgb(), s.bkColor.rgb());
     player.Blt(img, QRectF(xSrc, ySrc, srcW, srcH), destRect, rop);
 }
 
@@ -351,18 +351,10 @@ void PlayWmfRecord(MetafilePlayer& player, uint16_t function, ByteReader r) {
             break;
         case 0x0940:
         case 0x0b41:
-            DibRecord(player, function, r, words);
-            break;
         case 0x0922:
-        case 0x0b23: {  // BITBLT, STRETCHBLT: only the form without a bitmap is drawn
-            if (words != static_cast<size_t>((function >> 8) + 3)) break;
-            const uint32_t rop = r.U32();
-            if (function == 0x0b23) r.Skip(4);
-            r.Skip(6);
-            const int16_t h = r.I16(), w = r.I16();
-            player.PatBlt(QRectF(ReadPointYX(r), QSizeF(w, h)), rop);
+        case 0x0b23:
+            BltRecord(player, function, r, words);
             break;
-        }
         case 0x0f43: {  // STRETCHDIB
             const uint32_t rop = r.U32();
             const uint16_t usage = r.U16();
