@@ -102,19 +102,63 @@ class Emf {
         Put32(h, count_ + 2);
         Put16(h, 16);
         Put16(h, 0);
-        for (int v : {0, 0, 0, 1000, 1000, 250, 250, 0, 0, 0, 250000, 250000}) Put32(h, v);
+        for (int v : {0, 0, 0, 1000, 1000, 250, 250, 0, 0, 0, micrometres_, micrometres_})
+            Put32(h, v);
         return h + records_ + eof;
+    }
+    // The reference device's size in micrometres (its millimetres stay 250).
+    Emf& Micrometres(int um) {
+        micrometres_ = um;
+        return *this;
     }
 
   private:
     QByteArray records_;
     int count_ = 0;
+    int micrometres_ = 250000;
 };
 
 QByteArray Rgb(int r, int g, int b) {
     QByteArray c;
     for (int v : {r, g, b, 0}) c.append(static_cast<char>(v));
     return c;
+}
+
+// Region data holding one rectangle.
+QByteArray RegionData(int left, int top, int right, int bottom) {
+    QByteArray d;
+    for (int v : {32, 1, 1, 16, left, top, right, bottom, left, top, right, bottom}) Put32(d, v);
+    return d;
+}
+
+// An EMF region record: bounds, the data's size, the fields before it, the data.
+QByteArray RegionRecord(std::initializer_list<int> fields, const QByteArray& data) {
+    QByteArray p(16, '\0');
+    Put32(p, data.size());
+    for (int v : fields) Put32(p, v);
+    return p + data;
+}
+
+// An EmrText run at (x, y) whose string sits at offset in its record, without a rectangle.
+QByteArray TextRun(int x, int y, int chars, int offset) {
+    QByteArray p;
+    for (int v : {x, y, chars, offset, 0x100, 0}) Put32(p, v);
+    return p;
+}
+
+// A 2 x 2 device bitmap of the given depth, rows from the top.
+QByteArray Bitmap16(int bpp, int rowBytes, const QByteArray& rows) {
+    QByteArray b;
+    for (int v : {0, 2, 2, rowBytes}) Put16(b, v);
+    b.append('\x01');
+    b.append(static_cast<char>(bpp));
+    return b + rows;
+}
+
+// Records with their own little layouts, each drawn into the 100 x 50 frame of Emf (logical
+// units mapped by a window of 10 x 10 onto the whole frame) or a 100 x 100 WMF.
+Emf Mapped() {
+    return std::move(Emf().Ints(17, {8}).Ints(9, {10, 10}).Ints(11, {100, 50}));
 }
 
 QStringList Record(const QByteArray& bytes) {
@@ -167,6 +211,14 @@ class TestMetafileRecords : public QObject {
         QTest::newRow("plain: large extent fits 1024")
             << Wmf().Rec(0x020c, {1000, 4000}).Plain() << QSize(1024, 256);
         QTest::newRow("emf frame at 96 dpi") << Emf().Bytes() << QSize(94, 47);
+    }
+
+    // The frame reaches device pixels through the device's whole millimetres, as the
+    // coordinates were made; its micrometres may say a little more.
+    void emfFrameMapsByWholeMillimetres() {
+        const QStringList calls =
+            Record(Emf().Micrometres(250900).Ints(43, {0, 0, 100, 50}).Bytes());
+        QCOMPARE(calls.value(0), QStringLiteral("begin 0,0 100x50"));
     }
     void naturalSize() {
         QFETCH(QByteArray, bytes);
@@ -418,6 +470,205 @@ class TestMetafileRecords : public QObject {
         q.drawText(QPointF(10, 70), QString::fromLatin1(text));
         q.end();
         QVERIFY(metafile_compare::CloseScore(wrong, drawn) < 0.6);
+    }
+
+    // The Symbol face asked for with the ANSI or default set draws the symbol font's glyphs,
+    // here the pieces of a tall bracket; written back to a WMF they keep their bytes.
+    void symbolFaceTextIsSymbolGlyphs() {
+        QByteArray font;
+        for (int v : {-20, 0, 0, 0, 400}) Put16(font, v);
+        font += QByteArray("\0\0\0\x01\0\0\0\x12Symbol", 14) + QByteArray(26, '\0');
+        const QByteArray wmf = Wmf()
+                                   .Rec(0x020c, {100, 100})
+                                   .Rec(0x02fb, {}, font)
+                                   .Rec(0x012d, {0})
+                                   .Rec(0x0521, {3}, QByteArray("\xe9\xea\xeb\0\x0a\0\x0a\0", 8))
+                                   .Placeable(0, 0, 100, 100, 96);
+        const QStringList calls = Drawing(wmf);
+        QCOMPARE(calls.size(), 1);
+        QVERIFY2(calls[0].startsWith(QStringLiteral("text \"\u23a1\u23a2\u23a3\"")),
+                 qPrintable(calls[0]));
+        // Through the WMF writer and back.
+        QTemporaryDir dir;
+        const std::string out = dir.filePath(QStringLiteral("s.wmf")).toStdString();
+        QByteArray emfFont;
+        for (int v : {-20, 0, 0, 0, 400}) Put32(emfFont, v);
+        emfFont += QByteArray("\0\0\0\0\0\0\0\0", 8);
+        for (QChar c : QStringLiteral("Symbol")) Put16(emfFont, c.unicode());
+        emfFont += QByteArray(64 - 12, '\0');
+        QByteArray text;
+        for (int v : {0, 0, 0, 0, 1}) Put32(text, v);
+        PutF(text, 1);
+        PutF(text, 1);
+        for (int v : {10, 40, 2, 60, 0x100, 0}) Put32(text, v);
+        text += QByteArray("\xe9\xf9\0\0", 4);
+        TMetafile(Emf()
+                      .Rec(82, QByteArray("\x01\0\0\0", 4) + emfFont)
+                      .Ints(37, {1})
+                      .Rec(83, text)
+                      .Bytes())
+            .SaveToFile(out);
+        QFile f(QString::fromStdString(out));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList back = Drawing(f.readAll());
+        QCOMPARE(back.filter(QStringLiteral("text")).size(), 1);
+        QVERIFY2(back.filter(QStringLiteral("text"))
+                     .value(0)
+                     .startsWith(QStringLiteral("text \"\u23a1\u23a4\"")),
+                 qPrintable(back.join(QLatin1Char('\n'))));
+    }
+
+    void recordsDrawWhatTheyCarry_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("calls");
+        const QString square = QStringLiteral("M10,5 L30,5 L30,15 L10,15 L10,5");
+        QTest::newRow("FillRgn: logical rectangles, the brush named")
+            << Mapped().Rec(71, RegionRecord({int(0x80000004)}, RegionData(1, 1, 3, 3))).Bytes()
+            << QStringList{QStringLiteral("fill solid #000000 alternate copy ") + square};
+        QTest::newRow("PaintRgn: the current brush")
+            << Mapped().Rec(74, RegionRecord({}, RegionData(1, 1, 3, 3))).Bytes()
+            << QStringList{QStringLiteral("fill solid #ffffff alternate copy ") + square};
+        QTest::newRow("InvertRgn")
+            << Mapped().Rec(73, RegionRecord({}, RegionData(1, 1, 3, 3))).Bytes()
+            << QStringList{QStringLiteral("fill solid #000000 winding invert ") + square};
+        QTest::newRow("FrameRgn: the region less its inside")
+            << Mapped()
+                   .Ints(39, {1, 0, 0xff, 0})
+                   .Rec(72, RegionRecord({1, 1, 1}, RegionData(1, 1, 5, 5)))
+                   .Bytes()
+            << QStringList{QStringLiteral(
+                   "fill solid #ff0000 alternate copy M20,10 L40,10 L40,20 L20,20 L20,10 M10,5 "
+                   "L50,5 L50,25 L10,25 L10,5")};
+        QTest::newRow("lying region count")
+            << Mapped()
+                   .Rec(74, RegionRecord({}, RegionData(1, 1, 3, 3).replace(8, 1, "\xff")))
+                   .Bytes()
+            << QStringList{QStringLiteral("fill solid #ffffff alternate copy ") + square};
+
+        // One-bit rows: 0 takes the text colour, 1 the background.
+        QTest::newRow("WMF BitBlt with a device bitmap")
+            << Wmf()
+                   .Rec(0x0209, {}, Rgb(255, 0, 0))
+                   .Rec(0x0922, {0x20, 0xcc, 0, 0, 2, 2, 10, 20},
+                        Bitmap16(1, 2, QByteArray("\x40\0\x80\0", 4)))
+                   .Placeable(0, 0, 100, 100, 96)
+            << QStringList{QStringLiteral("image 2x2 src=0,0 2x2 to 20,10 22,10 20,12 copy")};
+        QTest::newRow("WMF StretchBlt with a device bitmap")
+            << Wmf()
+                   .Rec(0x0b23, {0x20, 0xcc, 2, 2, 0, 0, 40, 30, 10, 20},
+                        Bitmap16(24, 6, QByteArray(12, '\x7f')))
+                   .Placeable(0, 0, 100, 100, 96)
+            << QStringList{QStringLiteral("image 2x2 src=0,0 2x2 to 20,10 50,10 20,50 copy")};
+        QTest::newRow("WMF device bitmap of an unknown depth: nothing")
+            << Wmf()
+                   .Rec(0x0922, {0x20, 0xcc, 0, 0, 2, 2, 10, 20}, Bitmap16(7, 2, QByteArray(4, 0)))
+                   .Rec(0x041b, {10, 10, 0, 0})
+                   .Placeable(0, 0, 100, 100, 96)
+            << QStringList{
+                   QStringLiteral("fill solid #ffffff alternate copy M0,0 L10,0 L10,10 L0,10 L0,0"),
+                   QStringLiteral("stroke")};
+
+        QByteArray poly(16, '\0');
+        Put32(poly, 1);
+        PutF(poly, 1);
+        PutF(poly, 1);
+        Put32(poly, 2);
+        poly += TextRun(1, 2, 2, 88) + TextRun(3, 4, 1, 92);
+        for (QChar c : QStringLiteral("Hi!")) Put16(poly, c.unicode());
+        Put16(poly, 0);
+        QTest::newRow("PolyTextOutW: each run") << Emf().Ints(18, {1}).Rec(97, poly).Bytes()
+                                                << QStringList{QStringLiteral("text \"Hi\" at 1,2"),
+                                                               QStringLiteral("text \"!\" at 3,4")};
+        QByteArray lying = poly;
+        lying[31] = '\x7f';  // the count of runs
+        QTest::newRow("PolyTextOutW: more runs than fit")
+            << Emf().Rec(97, lying).Bytes() << QStringList{};
+
+        QByteArray flood;
+        for (int v : {5, 5, 0, 1}) Put32(flood, v);
+        QTest::newRow("flood fills draw nothing")
+            << Emf().Rec(53, flood).Ints(43, {0, 0, 10, 10}).Bytes()
+            << QStringList{
+                   QStringLiteral("fill solid #ffffff alternate copy M0,0 L10,0 L10,10 L0,10 L0,0"),
+                   QStringLiteral("stroke")};
+        QTest::newRow("WMF flood fills draw nothing")
+            << Wmf()
+                   .Rec(0x0419, {0, 0, 5, 5})
+                   .Rec(0x0548, {1, 0, 0, 5, 5})
+                   .Rec(0x041b, {10, 10, 0, 0})
+                   .Placeable(0, 0, 100, 100, 96)
+            << QStringList{
+                   QStringLiteral("fill solid #ffffff alternate copy M0,0 L10,0 L10,10 L0,10 L0,0"),
+                   QStringLiteral("stroke")};
+    }
+    // Each expected call is the start of the call drawn.
+    void recordsDrawWhatTheyCarry() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, calls);
+        const QStringList drawn = Drawing(bytes);
+        QCOMPARE(drawn.size(), calls.size());
+        for (int i = 0; i < calls.size(); ++i)
+            QVERIFY2(drawn[i].startsWith(calls[i]), qPrintable(drawn[i]));
+    }
+
+    // A one-bit device bitmap takes the text colour for 0 and the background for 1.
+    void monochromeDeviceBitmapColours() {
+        const QByteArray wmf = Wmf()
+                                   .Rec(0x0209, {}, Rgb(255, 0, 0))
+                                   .Rec(0x0201, {}, Rgb(0, 0, 255))
+                                   .Rec(0x0b23, {0x20, 0xcc, 2, 2, 0, 0, 40, 40, 10, 20},
+                                        Bitmap16(1, 2, QByteArray("\x40\0\x80\0", 4)))
+                                   .Placeable(0, 0, 100, 100, 96);
+        const QImage drawn = Draw(TMetafile(wmf), QSize(100, 100));
+        QCOMPARE(drawn.pixelColor(30, 20), QColor(Qt::red));
+        QCOMPARE(drawn.pixelColor(50, 20), QColor(Qt::blue));
+        QCOMPARE(drawn.pixelColor(30, 40), QColor(Qt::blue));
+        QCOMPARE(drawn.pixelColor(50, 40), QColor(Qt::red));
+    }
+
+    // Text keeps upright glyphs running left to right whichever way the page mirrors; a world
+    // rotation still turns it.
+    void textUnderMirroredMappings_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("call");
+        QByteArray text(16, '\0');
+        Put32(text, 1);
+        PutF(text, 1);
+        PutF(text, 1);
+        text += TextRun(2, 2, 1, 60);
+        Put16(text, 'A');
+        Put16(text, 0);
+        auto page = [&](int wx, int wy) {
+            return Emf()
+                .Ints(17, {8})
+                .Ints(9, {wx, wy})
+                .Ints(11, {100, 50})
+                .Ints(12, {50, 25})
+                .Rec(84, text)
+                .Bytes();
+        };
+        QTest::newRow("plain") << page(10, 10) << "text \"A\" at 70,35 h=12 angle=0 ";
+        QTest::newRow("x mirrored") << page(-10, 10) << "text \"A\" at 30,35 h=12 angle=0 ";
+        QTest::newRow("y mirrored") << page(10, -10) << "text \"A\" at 70,15 h=12 angle=0 ";
+        QTest::newRow("both mirrored") << page(-10, -10) << "text \"A\" at 30,15 h=12 angle=0 ";
+        QByteArray turn;
+        for (float f : {0.f, 1.f, -1.f, 0.f, 0.f, 0.f}) PutF(turn, f);
+        QTest::newRow("x mirrored, world turned") << Emf()
+                                                         .Ints(17, {8})
+                                                         .Ints(9, {-10, 10})
+                                                         .Ints(11, {100, 50})
+                                                         .Ints(12, {50, 25})
+                                                         .Rec(35, turn)
+                                                         .Rec(84, text)
+                                                         .Bytes()
+                                                  << "text \"A\" at 70,35 h=12 angle=-90 ";
+    }
+    void textUnderMirroredMappings() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, call);
+        const QStringList drawn = Drawing(bytes);
+        QCOMPARE(drawn.size(), 1);
+        QVERIFY2(drawn[0].startsWith(call), qPrintable(drawn[0]));
     }
 
     void savingKeepsOrConvertsTheForm() {

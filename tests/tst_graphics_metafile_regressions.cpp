@@ -34,5 +34,10 @@ class TestMetafileRegressions : public QObject {
     }
 };
 
-QTEST_MAIN(TestMetafileRegressions)
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    TestMetafileRegressions test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_graphics_metafile_regressions.moc"

@@ -289,3 +289,59 @@ QImage DecodePackedDib(ByteReader data, bool paletteIndices) {
     if (infoSize > data.Size()) infoSize = data.Size();
     return DecodeDib(data.Sub(0, infoSize), data.From(infoSize), paletteIndices);
 }
+
+QImage DecodeBitmap16(ByteReader r, QRgb zeroColor, QRgb oneColor) {
+    r.I16();  // type
+    const int16_t w = r.I16(), h = r.I16();
+    const uint16_t widthBytes = r.U16();
+    const uint8_t planes = r.U8(), bpp = r.U8();
+    if (w <= 0 || h <= 0 || planes != 1) throw EInvalidGraphic("unusable bitmap");
+    if (bpp != 1 && bpp != 4 && bpp != 16 && bpp != 24 && bpp != 32)
+        throw EInvalidGraphic("unknown bitmap depth");
+    if (widthBytes < (static_cast<size_t>(w) * bpp + 7) / 8)
+        throw EInvalidGraphic("bitmap rows too short");
+    CheckPictureSize(w, h);
+    // Rows run from the top; what the record lacks stays in the background colour.
+    const size_t rows = std::min<size_t>(static_cast<size_t>(h), r.Remaining() / widthBytes);
+    if (bpp <= 4) {
+        // Device bitmaps carry no colours: one bit is the text and background colours, four
+        // bits the sixteen standard display colours.
+        static const QRgb kVga[16] = {0xff000000, 0xff800000, 0xff008000, 0xff808000,
+                                      0xff000080, 0xff800080, 0xff008080, 0xffc0c0c0,
+                                      0xff808080, 0xffff0000, 0xff00ff00, 0xffffff00,
+                                      0xff0000ff, 0xffff00ff, 0xff00ffff, 0xffffffff};
+        QImage img(w, h, QImage::Format_Indexed8);
+        if (img.isNull()) throw EInvalidGraphic("out of memory");
+        img.setColorTable(bpp == 1 ? QVector<QRgb>{zeroColor, oneColor}
+                                   : QVector<QRgb>(std::begin(kVga), std::end(kVga)));
+        img.fill(bpp == 1 ? 1 : 15);
+        for (size_t y = 0; y < rows; ++y) {
+            const uint8_t* src = r.Bytes(widthBytes);
+            uint8_t* dst = img.scanLine(static_cast<int>(y));
+            for (int x = 0; x < w; ++x) {
+                const size_t bit = static_cast<size_t>(x) * bpp;
+                dst[x] =
+                    static_cast<uint8_t>((src[bit / 8] >> (8 - bpp - bit % 8)) & ((1 << bpp) - 1));
+            }
+        }
+        return img;
+    }
+    QImage img(w, h, QImage::Format_RGB32);
+    if (img.isNull()) throw EInvalidGraphic("out of memory");
+    img.fill(oneColor);
+    for (size_t y = 0; y < rows; ++y) {
+        const uint8_t* src = r.Bytes(widthBytes);
+        QRgb* dst = reinterpret_cast<QRgb*>(img.scanLine(static_cast<int>(y)));
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = src + static_cast<size_t>(x) * (bpp / 8);
+            if (bpp == 16) {
+                const unsigned v = p[0] | (p[1] << 8);
+                dst[x] = qRgb(((v >> 10) & 31) * 255 / 31, ((v >> 5) & 31) * 255 / 31,
+                              (v & 31) * 255 / 31);
+            } else {
+                dst[x] = qRgb(p[2], p[1], p[0]);
+            }
+        }
+    }
+    return img;
+}

@@ -32,19 +32,11 @@ EmfReader::EmfReader(const QByteArray& bytes) : bytes_(bytes) {
     r.Seek(72);
     const int32_t devW = r.I32(), devH = r.I32(), mmW = r.I32(), mmH = r.I32();
     double pxPerMmX = 96 / 25.4, pxPerMmY = 96 / 25.4;
+    // The reference device's whole millimetres, not its micrometres: the system maps the frame
+    // to device pixels by them, and the bounds and coordinates follow from that.
     if (devW > 0 && devH > 0 && mmW > 0 && mmH > 0) {
         pxPerMmX = static_cast<double>(devW) / mmW;
         pxPerMmY = static_cast<double>(devH) / mmH;
-        if (headerSize >= 108) {
-            // The micrometre size is the more precise one when present.
-            r.Seek(100);
-            const int32_t umW = r.I32(), umH = r.I32();
-            if (umW > 0 && umH > 0 && std::abs(umW / 1000.0 - mmW) <= 1 &&
-                std::abs(umH / 1000.0 - mmH) <= 1) {
-                pxPerMmX = devW * 1000.0 / umW;
-                pxPerMmY = devH * 1000.0 / umH;
-            }
-        }
     }
     pixelsPerMm_ = pxPerMmX;
     const double fw = static_cast<double>(fr) - fl, fh = static_cast<double>(fb) - ft;

@@ -6,15 +6,10 @@
 #include "../Exception.h"
 #include "DibImage.h"
 #include "MetafilePlayer.h"
+#include "RecordFields.h"
 #include "TextDecoding.h"
 
 namespace {
-
-QColor ReadColor(ByteReader& r) {
-    const uint8_t red = r.U8(), green = r.U8(), blue = r.U8();
-    r.U8();
-    return QColor(red, green, blue);
-}
 
 QPointF ReadPoint(ByteReader& r) {
     const int32_t x = r.I32();
@@ -66,10 +61,6 @@ QImage ReadBitmap(const ByteReader& rec, uint32_t offBmi, uint32_t cbBmi, uint32
                   uint32_t cbBits, uint32_t usage, bool keepAlpha = false) {
     if (cbBmi == 0) return QImage();
     return DecodeDib(rec.Sub(offBmi, cbBmi), rec.Sub(offBits, cbBits), usage == 1, keepAlpha);
-}
-
-QRectF FromBottom(const QImage& img, double x, double y, double w, double h) {
-    return QRectF(x, img.height() - y - h, w, h);
 }
 
 void PolyRecord(MetafilePlayer& player, uint32_t type, ByteReader& r) {
@@ -130,18 +121,7 @@ void PolyDrawRecord(MetafilePlayer& player, uint32_t type, ByteReader& r) {
 }
 
 GdiFont ReadLogFontW(ByteReader& r) {
-    GdiFont f;
-    f.height = r.I32();
-    f.width = r.I32();
-    f.escapement = r.I32();
-    f.orientation = r.I32();
-    f.weight = r.I32();
-    f.italic = r.U8();
-    f.underline = r.U8();
-    f.strikeOut = r.U8();
-    f.charset = r.U8();
-    r.Skip(3);
-    f.pitchAndFamily = r.U8();
+    GdiFont f = ReadLogFontHead(r, true);
     QString face;
     for (int i = 0; i < 32 && r.Has(2); ++i) {
         const uint16_t c = r.U16();
@@ -152,11 +132,9 @@ GdiFont ReadLogFontW(ByteReader& r) {
     return f;
 }
 
-void TextRecord(MetafilePlayer& player, uint32_t type, const ByteReader& rec, ByteReader& r) {
-    r.Skip(16);  // bounds
-    r.U32();     // graphics mode
-    r.F32();
-    r.F32();
+// One EmrText: a run of text placed at a point, its string and spacing found by offsets from
+// the start of the record.
+void EmrText(MetafilePlayer& player, bool wide, const ByteReader& rec, ByteReader& r) {
     const QPointF p = ReadPoint(r);
     const uint32_t chars = r.U32();
     const uint32_t offString = r.U32();
@@ -165,7 +143,6 @@ void TextRecord(MetafilePlayer& player, uint32_t type, const ByteReader& rec, By
     const bool noRect = options & 0x100;
     if (!noRect) rect = ReadRect(r);
     const uint32_t offDx = r.U32();
-    const bool wide = type == 84;
     const size_t unit = wide ? 2 : 1;
     if (chars > rec.Size()) throw EInvalidGraphic("text beyond the record");
     ByteReader s = rec.Sub(offString, chars * unit);
@@ -193,6 +170,23 @@ void TextRecord(MetafilePlayer& player, uint32_t type, const ByteReader& rec, By
     }
 }
 
+// EXTTEXTOUTA/W carry one run, POLYTEXTOUTA/W a count of them.
+void TextRecord(MetafilePlayer& player, uint32_t type, const ByteReader& rec, ByteReader& r) {
+    r.Skip(16);  // bounds
+    r.U32();     // graphics mode
+    r.F32();
+    r.F32();
+    const bool wide = type == 84 || type == 97;
+    if (type == 83 || type == 84) {
+        EmrText(player, wide, rec, r);
+        return;
+    }
+    const uint32_t count = r.U32();
+    constexpr size_t kSmallestRun = 24;
+    if (count > r.Remaining() / kSmallestRun) throw EInvalidGraphic("runs beyond the record");
+    for (uint32_t i = 0; i < count && player.Alive(); ++i) EmrText(player, wide, rec, r);
+}
+
 void SmallTextRecord(MetafilePlayer& player, ByteReader& r) {
     const QPointF p = ReadPoint(r);
     const uint32_t chars = r.U32();
@@ -212,6 +206,29 @@ void SmallTextRecord(MetafilePlayer& player, ByteReader& r) {
         for (uint32_t i = 0; i < chars; ++i) text.append(QChar(r.U16()));
         player.TextOutUnicode(p, text, {}, options, nullptr);
     }
+}
+
+// FILLRGN, FRAMERGN, INVERTRGN and PAINTRGN: a brush and a frame size where they need them,
+// then region data in logical units.
+void RegionRecord(MetafilePlayer& player, uint32_t type, ByteReader& r) {
+    r.Skip(16);  // bounds
+    const uint32_t size = r.U32();
+    GdiBrush brush;
+    if ((type == 71 || type == 72) && !player.BrushAt(r.U32(), brush)) return;
+    QSizeF frame;
+    if (type == 72) {
+        const int32_t w = r.I32(), h = r.I32();
+        frame = QSizeF(w, h);
+    }
+    const QPainterPath region = ReadRegion(r.Sub(r.Pos(), size));
+    if (type == 71)
+        player.FillRegion(region, brush);
+    else if (type == 72)
+        player.FrameRegion(region, brush, frame);
+    else if (type == 73)
+        player.InvertRegion(region);
+    else
+        player.PaintRegion(region);
 }
 
 // BITBLT, STRETCHBLT, ALPHABLEND and TRANSPARENTBLT share one layout.
@@ -300,7 +317,7 @@ void ExtCreatePen(MetafilePlayer& player, const ByteReader& rec, ByteReader& r) 
     o.pen.style = r.U32();
     o.pen.width = r.U32();
     const uint32_t brushStyle = r.U32();
-    o.pen.color = ReadColor(r);
+    o.pen.color = ReadColorRef(r);
     r.U32();  // hatch
     const uint32_t entries = r.U32();
     if ((o.pen.style & 0xf) == 7) {
@@ -375,10 +392,10 @@ void PlayEmfRecord(MetafilePlayer& player, uint32_t type, ByteReader rec) {
             s.textAlign = r.U32();
             break;
         case 24:
-            s.textColor = ReadColor(r);
+            s.textColor = ReadColorRef(r);
             break;
         case 25:
-            s.bkColor = ReadColor(r);
+            s.bkColor = ReadColorRef(r);
             break;
         case 26:
             player.OffsetClip(ReadPoint(r));
@@ -422,10 +439,7 @@ void PlayEmfRecord(MetafilePlayer& player, uint32_t type, ByteReader rec) {
             const uint32_t index = r.U32();
             GdiObject o;
             o.kind = GdiObject::Kind::Pen;
-            o.pen.style = r.U32();
-            o.pen.width = std::abs(r.I32());
-            r.I32();
-            o.pen.color = ReadColor(r);
+            o.pen = ReadLogPen(r, true);
             player.PutObject(index, std::move(o));
             break;
         }
@@ -433,10 +447,7 @@ void PlayEmfRecord(MetafilePlayer& player, uint32_t type, ByteReader rec) {
             const uint32_t index = r.U32();
             GdiObject o;
             o.kind = GdiObject::Kind::Brush;
-            o.brush.style = r.U32();
-            o.brush.color = ReadColor(r);
-            o.brush.hatch = r.U32();
-            if (o.brush.style > 2) o.brush.style = GdiBrush::Solid;
+            o.brush = ReadLogBrush(r, true);
             player.PutObject(index, std::move(o));
             break;
         }
@@ -517,46 +528,12 @@ void PlayEmfRecord(MetafilePlayer& player, uint32_t type, ByteReader rec) {
         case 68:
             player.AbortPath();
             break;
-        case 71: {  // FILLRGN
-            r.Skip(16);
-            const uint32_t size = r.U32();
-            const uint32_t brush = r.U32();
-            const GdiObject* b = player.Object(brush);
-            GdiBrush br = s.brush;
-            if (brush & 0x80000000u) {
-                PlayerState saved = s;
-                player.SelectStockObject(brush & 0x7fffffffu);
-                br = s.brush;
-                s = saved;
-            } else if (b && b->kind == GdiObject::Kind::Brush) {
-                br = b->brush;
-            } else {
-                break;
-            }
-            player.FillRegion(player.Transform().map(ReadRegion(r.Sub(r.Pos(), size))), br);
-            break;
-        }
-        case 72: {  // FRAMERGN
-            r.Skip(16);
-            const uint32_t size = r.U32();
-            const GdiObject* b = player.Object(r.U32());
-            const int32_t w = r.I32(), h = r.I32();
-            if (!b || b->kind != GdiObject::Kind::Brush) break;
-            player.FrameRegion(player.Transform().map(ReadRegion(r.Sub(r.Pos(), size))), b->brush,
-                               QSizeF(w, h));
-            break;
-        }
+        case 71:
+        case 72:
         case 73:
-        case 74: {  // INVERTRGN, PAINTRGN
-            r.Skip(16);
-            const uint32_t size = r.U32();
-            const QPainterPath region = player.Transform().map(ReadRegion(r.Sub(r.Pos(), size)));
-            if (type == 73)
-                player.InvertRegion(region);
-            else
-                player.FillRegion(region, s.brush);
+        case 74:
+            RegionRecord(player, type, r);
             break;
-        }
         case 75: {  // EXTSELECTCLIPRGN
             const uint32_t size = r.U32();
             const int mode = static_cast<int>(r.U32());
@@ -639,6 +616,8 @@ void PlayEmfRecord(MetafilePlayer& player, uint32_t type, ByteReader rec) {
         }
         case 83:
         case 84:
+        case 96:
+        case 97:
             TextRecord(player, type, rec, r);
             break;
         case 108:
@@ -672,7 +651,7 @@ void PlayEmfRecord(MetafilePlayer& player, uint32_t type, ByteReader rec) {
             break;
         case 15: {
             const QPointF p = ReadPoint(r);
-            player.SetPixel(p, ReadColor(r));
+            player.SetPixel(p, ReadColorRef(r));
             break;
         }
         case 49: {  // CREATEPALETTE: an object slot, nothing drawn

@@ -33,6 +33,16 @@ double EllipseAngle(const QRectF& box, QPointF p) {
     return std::atan2(-(p.y() - c.y()) / ry, (p.x() - c.x()) / rx) * 180.0 / M_PI;
 }
 
+// The stock brushes: white, light grey, grey, dark grey, black, null, and the DC brush (white).
+bool StockBrush(uint32_t id, GdiBrush& brush) {
+    static const QRgb kColors[] = {0xffffffff, 0xffc0c0c0, 0xff808080, 0xff404040, 0xff000000};
+    if (id > 5 && id != 18) return false;
+    brush = GdiBrush();
+    brush.style = id == 5 ? GdiBrush::Null : GdiBrush::Solid;
+    brush.color = id < 5 ? QColor(kColors[id]) : id == 5 ? QColor(Qt::black) : QColor(Qt::white);
+    return true;
+}
+
 }  // namespace
 
 MetafilePlayer::MetafilePlayer(MetafileSink& sink, const QRectF& deviceFrame, double pixelsPerMm)
@@ -94,6 +104,7 @@ const QTransform& MetafilePlayer::Transform() {
                 break;
         }
     }
+    pageMirrorsX_ = sx < 0;
     QTransform page(sx, 0, 0, sy, vo.x() - wo.x() * sx, vo.y() - wo.y() * sy);
     transform_ = state_.world * page;
     if (!std::isfinite(transform_.determinant()) || !std::isfinite(transform_.dx()) ||
@@ -230,6 +241,14 @@ const GdiObject* MetafilePlayer::Object(uint32_t index) const {
     return &objects_[index];
 }
 
+bool MetafilePlayer::BrushAt(uint32_t index, GdiBrush& brush) {
+    if (index & 0x80000000u) return StockBrush(index & 0x7fffffffu, brush);
+    const GdiObject* o = Object(index);
+    if (!o || o->kind != GdiObject::Kind::Brush) return false;
+    brush = o->brush;
+    return true;
+}
+
 void MetafilePlayer::SelectObject(uint32_t index) {
     if (index & 0x80000000u) {
         SelectStockObject(index & 0x7fffffffu);
@@ -259,30 +278,8 @@ void MetafilePlayer::SelectObject(uint32_t index) {
 }
 
 void MetafilePlayer::SelectStockObject(uint32_t id) {
-    auto brush = [this](uint32_t style, QColor c) {
-        state_.brush = GdiBrush();
-        state_.brush.style = style;
-        state_.brush.color = c;
-    };
+    if (StockBrush(id, state_.brush)) return;
     switch (id) {
-        case 0:
-            brush(GdiBrush::Solid, Qt::white);
-            break;
-        case 1:
-            brush(GdiBrush::Solid, QColor(0xc0, 0xc0, 0xc0));
-            break;
-        case 2:
-            brush(GdiBrush::Solid, QColor(0x80, 0x80, 0x80));
-            break;
-        case 3:
-            brush(GdiBrush::Solid, QColor(0x40, 0x40, 0x40));
-            break;
-        case 4:
-            brush(GdiBrush::Solid, Qt::black);
-            break;
-        case 5:
-            brush(GdiBrush::Null, Qt::black);
-            break;
         case 6:
             state_.pen = GdiPen();
             state_.pen.color = Qt::white;
@@ -302,9 +299,6 @@ void MetafilePlayer::SelectStockObject(uint32_t id) {
         case 16:
         case 17:
             state_.font = GdiFont();
-            break;
-        case 18:
-            brush(GdiBrush::Solid, Qt::white);
             break;
         case 19:
             state_.pen = GdiPen();
@@ -846,11 +840,12 @@ void MetafilePlayer::WidenPath() {
 // ---- regions ----
 
 void MetafilePlayer::FillRegion(const QPainterPath& region, const GdiBrush& brush) {
-    FillDevice(region, brush);
+    FillDevice(Transform().map(region), brush);
 }
 
-void MetafilePlayer::FrameRegion(const QPainterPath& region, const GdiBrush& brush, QSizeF size) {
+void MetafilePlayer::FrameRegion(const QPainterPath& logical, const GdiBrush& brush, QSizeF size) {
     // The frame is the region minus itself shrunk by the given width and height.
+    const QPainterPath region = Transform().map(logical);
     const double w = std::abs(size.width() * std::abs(Transform().m11()));
     const double h = std::abs(size.height() * std::abs(Transform().m22()));
     if (region.elementCount() > 20000) return;
@@ -862,7 +857,8 @@ void MetafilePlayer::FrameRegion(const QPainterPath& region, const GdiBrush& bru
     FillDevice(region.subtracted(inner), brush);
 }
 
-void MetafilePlayer::InvertRegion(const QPainterPath& region) {
+void MetafilePlayer::InvertRegion(const QPainterPath& logical) {
+    const QPainterPath region = Transform().map(logical);
     SinkBrush b;
     b.rop = SinkRop::Invert;
     b.color = Qt::black;
@@ -877,7 +873,8 @@ void MetafilePlayer::InvertRegion(const QPainterPath& region) {
 void MetafilePlayer::TextOutBytes(QPointF p, const QByteArray& bytes, const QVector<double>& dx,
                                   uint32_t options, const QRectF* rect) {
     QVector<int> charBytes;
-    const QString text = DecodeCharset(bytes, state_.font.charset, &charBytes);
+    const QString text =
+        DecodeCharset(bytes, TextCharset(state_.font.charset, state_.font.face), &charBytes);
     // The file spaces bytes; a character that took two bytes takes both advances.
     QVector<double> perChar;
     if (!dx.isEmpty()) {
@@ -935,14 +932,17 @@ void MetafilePlayer::TextOut(QPointF p, const QString& textIn, const QVector<dou
     if (!std::isfinite(pixelHeight) || pixelHeight > 1e5) return;
     st.font = MakeQFont(f);
     st.face = f.face;
-    st.charset = f.charset;
+    st.charset = TextCharset(f.charset, f.face);
     if (f.height > 0) pixelHeight *= EmPerCellHeight(st.font);
     st.pixelHeight = pixelHeight;
     if (f.width != 0) {
         const double avg = AverageCharWidth(st.font, pixelHeight);
         if (avg > 0) st.xScale = std::clamp(std::abs(f.width) * scaleX / avg, 0.05, 20.0);
     }
-    st.angle = f.escapement / 10.0 + std::atan2(-ex.y(), ex.x()) * 180.0 / M_PI;
+    // A page that mirrors x still writes text left to right with upright glyphs: only the world
+    // transform turns the baseline.
+    const QPointF baseline(pageMirrorsX_ ? -ex.x() : ex.x(), ex.y());
+    st.angle = f.escapement / 10.0 + std::atan2(-baseline.y(), baseline.x()) * 180.0 / M_PI;
     double total = 0;
     for (double a : dx) {
         st.advances.append(a * scaleX);

@@ -55,6 +55,9 @@ class MetafilePlayer {
     void SelectStockObject(uint32_t id);
     void DeleteObject(uint32_t index);
     const GdiObject* Object(uint32_t index) const;
+    // The brush that an index names, a stock brush when its high bit is set; false when it
+    // names no brush.
+    bool BrushAt(uint32_t index, GdiBrush& brush);
 
     // Clipping. Rectangles are logical; regions are given in device space.
     void IntersectClipRect(const QRectF& r);
@@ -94,10 +97,11 @@ class MetafilePlayer {
     void FlattenPath();
     void WidenPath();
 
-    // Regions (device space).
-    void FillRegion(const QPainterPath& deviceRegion, const GdiBrush& brush);
-    void FrameRegion(const QPainterPath& deviceRegion, const GdiBrush& brush, QSizeF logicalSize);
-    void InvertRegion(const QPainterPath& deviceRegion);
+    // Regions, in logical units.
+    void FillRegion(const QPainterPath& region, const GdiBrush& brush);
+    void PaintRegion(const QPainterPath& region) { FillRegion(region, state_.brush); }
+    void FrameRegion(const QPainterPath& region, const GdiBrush& brush, QSizeF logicalSize);
+    void InvertRegion(const QPainterPath& region);
 
     // Text: raw bytes in the font's charset, or UTF-16; dx in logical units (may be empty).
     void TextOutBytes(QPointF p, const QByteArray& bytes, const QVector<double>& dx,
@@ -141,6 +145,7 @@ class MetafilePlayer {
     std::vector<GdiObject> objects_;
     QTransform transform_;
     bool transformValid_ = false;
+    bool pageMirrorsX_ = false;
     bool inPath_ = false;
     QPainterPath path_;
     bool alive_ = true;

@@ -13,3 +13,10 @@ QString DecodeCharset(const QByteArray& bytes, uint8_t charset, QVector<int>* ch
 
 // The code page name for a character set, as the converters know it.
 const char* CodecForCharset(uint8_t charset);
+
+// The character set that a font's bytes are in: the Symbol face with the ANSI or default set is
+// the symbol set (2).
+uint8_t TextCharset(uint8_t charset, const QString& face);
+
+// Text in the symbol set's byte numbers; ok is false when a character has none.
+QByteArray EncodeSymbol(const QString& text, bool* ok);

@@ -6,15 +6,10 @@
 #include "../Limits.h"
 #include "DibImage.h"
 #include "MetafilePlayer.h"
+#include "RecordFields.h"
 #include "TextDecoding.h"
 
 namespace {
-
-QColor ReadColor(ByteReader& r) {
-    const uint8_t red = r.U8(), green = r.U8(), blue = r.U8();
-    r.U8();
-    return QColor(red, green, blue);
-}
 
 QPointF ReadPointYX(ByteReader& r) {
     const int16_t y = r.I16();
@@ -41,18 +36,7 @@ QPolygonF ReadPoints(ByteReader& r, size_t count) {
 }
 
 GdiFont ReadFont(ByteReader& r) {
-    GdiFont f;
-    f.height = r.I16();
-    f.width = r.I16();
-    f.escapement = r.I16();
-    f.orientation = r.I16();
-    f.weight = r.I16();
-    f.italic = r.U8();
-    f.underline = r.U8();
-    f.strikeOut = r.U8();
-    f.charset = r.U8();
-    r.Skip(3);
-    f.pitchAndFamily = r.U8();
+    GdiFont f = ReadLogFontHead(r, false);
     const size_t n = std::min<size_t>(32, r.Remaining());
     QByteArray face(reinterpret_cast<const char*>(r.Bytes(n)), static_cast<qsizetype>(n));
     const qsizetype nul = face.indexOf('\0');
@@ -120,30 +104,37 @@ void ExtTextOutRecord(MetafilePlayer& player, ByteReader& r) {
     player.TextOutBytes(p, text, dx, options, hasRect ? &rect : nullptr);
 }
 
-// Source rectangles of StretchDIBits count rows from the bottom of a bottom-up bitmap.
-QRectF FromBottom(const QImage& img, double x, double y, double w, double h) {
-    return QRectF(x, img.height() - y - h, w, h);
+// FILLREGION, FRAMEREGION, INVERTREGION and PAINTREGION name a region object (logical units)
+// and, where they need one, a brush object.
+void RegionRecord(MetafilePlayer& player, uint16_t function, ByteReader& r) {
+    const GdiObject* region = player.Object(r.U16());
+    if (!region || region->kind != GdiObject::Kind::Region) return;
+    GdiBrush brush;
+    if ((function == 0x0228 || function == 0x0429) && !player.BrushAt(r.U16(), brush)) return;
+    if (function == 0x0228) {
+        player.FillRegion(region->region, brush);
+    } else if (function == 0x0429) {
+        const int16_t h = r.I16(), w = r.I16();
+        player.FrameRegion(region->region, brush, QSizeF(w, h));
+    } else if (function == 0x012a) {
+        player.InvertRegion(region->region);
+    } else {
+        player.PaintRegion(region->region);
+    }
 }
 
-void DibRecord(MetafilePlayer& player, uint16_t function, ByteReader& r, size_t words) {
+// BITBLT and STRETCHBLT carry a device bitmap, their DIB forms a packed DIB; each may come
+// without one, and then paints with the brush.
+void BltRecord(MetafilePlayer& player, uint16_t function, ByteReader& r, size_t words) {
     const bool noBitmap = words == static_cast<size_t>((function >> 8) + 3);
+    const bool stretch = function == 0x0b41 || function == 0x0b23;
     const uint32_t rop = r.U32();
-    if (function == 0x0940) {  // DIBBITBLT
-        const int16_t ySrc = r.I16(), xSrc = r.I16();
-        if (noBitmap) r.I16();
-        const int16_t h = r.I16(), w = r.I16();
-        const QPointF dest = ReadPointYX(r);
-        const QRectF destRect(dest, QSizeF(w, h));
-        if (noBitmap) {
-            player.PatBlt(destRect, rop);
-            return;
-        }
-        const QImage img = DecodePackedDib(r.From(r.Pos()), false);
-        player.Blt(img, QRectF(xSrc, ySrc, w, h), destRect, rop);
-        return;
+    int16_t srcH = 0, srcW = 0;
+    if (stretch) {
+        srcH = r.I16();
+        srcW = r.I16();
     }
-    // DIBSTRETCHBLT
-    const int16_t srcH = r.I16(), srcW = r.I16(), ySrc = r.I16(), xSrc = r.I16();
+    const int16_t ySrc = r.I16(), xSrc = r.I16();
     if (noBitmap) r.I16();
     const int16_t h = r.I16(), w = r.I16();
     const QPointF dest = ReadPointYX(r);
@@ -152,7 +143,14 @@ void DibRecord(MetafilePlayer& player, uint16_t function, ByteReader& r, size_t 
         player.PatBlt(destRect, rop);
         return;
     }
-    const QImage img = DecodePackedDib(r.From(r.Pos()), false);
+    if (!stretch) {
+        srcH = h;
+        srcW = w;
+    }
+    const PlayerState& s = player.State();
+    const QImage img = (function == 0x0940 || function == 0x0b41)
+                           ? DecodePackedDib(r.From(r.Pos()), false)
+                           : DecodeBitmap16(r.From(r.Pos()), s.textColor.rgb(), s.bkColor.rgb());
     player.Blt(img, QRectF(xSrc, ySrc, srcW, srcH), destRect, rop);
 }
 
@@ -163,7 +161,7 @@ void PlayWmfRecord(MetafilePlayer& player, uint16_t function, ByteReader r) {
     const size_t words = r.Size() / 2 + 3;
     switch (function) {
         case 0x0201:
-            s.bkColor = ReadColor(r);
+            s.bkColor = ReadColorRef(r);
             break;
         case 0x0102:
             s.bkMode = r.U16();
@@ -184,7 +182,7 @@ void PlayWmfRecord(MetafilePlayer& player, uint16_t function, ByteReader r) {
             s.textCharExtra = r.I16();
             break;
         case 0x0209:
-            s.textColor = ReadColor(r);
+            s.textColor = ReadColorRef(r);
             break;
         case 0x020b:
             player.SetWindowOrg(ReadPointYX(r));
@@ -267,7 +265,7 @@ void PlayWmfRecord(MetafilePlayer& player, uint16_t function, ByteReader r) {
             player.RestoreDC(r.I16());
             break;
         case 0x041f: {
-            const QColor c = ReadColor(r);
+            const QColor c = ReadColorRef(r);
             player.SetPixel(ReadPointYX(r), c);
             break;
         }
@@ -300,36 +298,12 @@ void PlayWmfRecord(MetafilePlayer& player, uint16_t function, ByteReader r) {
             player.PolyPolygon(polys);
             break;
         }
-        case 0x0228: {  // FILLREGION
-            const uint16_t region = r.U16(), brush = r.U16();
-            const GdiObject* rg = player.Object(region);
-            const GdiObject* br = player.Object(brush);
-            if (rg && br && rg->kind == GdiObject::Kind::Region &&
-                br->kind == GdiObject::Kind::Brush)
-                player.FillRegion(player.Transform().map(rg->region), br->brush);
-            break;
-        }
-        case 0x0429: {  // FRAMEREGION
-            const uint16_t region = r.U16(), brush = r.U16();
-            const int16_t h = r.I16(), w = r.I16();
-            const GdiObject* rg = player.Object(region);
-            const GdiObject* br = player.Object(brush);
-            if (rg && br && rg->kind == GdiObject::Kind::Region &&
-                br->kind == GdiObject::Kind::Brush)
-                player.FrameRegion(player.Transform().map(rg->region), br->brush, QSizeF(w, h));
-            break;
-        }
+        case 0x0228:
+        case 0x0429:
         case 0x012a:
-        case 0x012b: {  // INVERTREGION, PAINTREGION
-            const GdiObject* rg = player.Object(r.U16());
-            if (!rg || rg->kind != GdiObject::Kind::Region) break;
-            const QPainterPath device = player.Transform().map(rg->region);
-            if (function == 0x012a)
-                player.InvertRegion(device);
-            else
-                player.FillRegion(device, s.brush);
+        case 0x012b:
+            RegionRecord(player, function, r);
             break;
-        }
         case 0x012c: {  // SELECTCLIPREGION
             const GdiObject* rg = player.Object(r.U16());
             if (!rg || rg->kind != GdiObject::Kind::Region) {
@@ -351,18 +325,10 @@ void PlayWmfRecord(MetafilePlayer& player, uint16_t function, ByteReader r) {
             break;
         case 0x0940:
         case 0x0b41:
-            DibRecord(player, function, r, words);
-            break;
         case 0x0922:
-        case 0x0b23: {  // BITBLT, STRETCHBLT: only the form without a bitmap is drawn
-            if (words != static_cast<size_t>((function >> 8) + 3)) break;
-            const uint32_t rop = r.U32();
-            if (function == 0x0b23) r.Skip(4);
-            r.Skip(6);
-            const int16_t h = r.I16(), w = r.I16();
-            player.PatBlt(QRectF(ReadPointYX(r), QSizeF(w, h)), rop);
+        case 0x0b23:
+            BltRecord(player, function, r, words);
             break;
-        }
         case 0x0f43: {  // STRETCHDIB
             const uint32_t rop = r.U32();
             const uint16_t usage = r.U16();
@@ -388,22 +354,13 @@ void PlayWmfRecord(MetafilePlayer& player, uint16_t function, ByteReader r) {
         case 0x02fa: {  // CREATEPENINDIRECT
             GdiObject o;
             o.kind = GdiObject::Kind::Pen;
-            o.pen.style = r.U16();
-            o.pen.width = std::abs(r.I16());
-            r.I16();
-            o.pen.color = ReadColor(r);
+            o.pen = ReadLogPen(r, false);
             player.AddObject(std::move(o));
             break;
         }
-        case 0x02fc: {  // CREATEBRUSHINDIRECT
-            GdiBrush b;
-            b.style = r.U16();
-            b.color = ReadColor(r);
-            b.hatch = r.U16();
-            if (b.style == GdiBrush::Pattern || b.style > 3) b.style = GdiBrush::Solid;
-            AddBrush(player, b);
+        case 0x02fc:  // CREATEBRUSHINDIRECT
+            AddBrush(player, ReadLogBrush(r, false));
             break;
-        }
         case 0x0142: {  // DIBCREATEPATTERNBRUSH
             GdiBrush b;
             b.style = GdiBrush::DibPattern;

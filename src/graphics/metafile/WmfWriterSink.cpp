@@ -79,6 +79,14 @@ int Rop2Code(SinkRop rop) {
 // Encodes text for an ANSI record: in the character set the file named when it can hold the
 // text, else the Western set, else Shift-JIS. bytesPerChar gets each UTF-16 unit's byte count.
 QByteArray EncodeText(const QString& text, int& charset, QVector<int>& bytesPerChar) {
+    if (charset == 2) {
+        bool ok = false;
+        QByteArray out = EncodeSymbol(text, &ok);
+        if (ok) {
+            bytesPerChar = QVector<int>(text.size(), 1);
+            return out;
+        }
+    }
     const int candidates[] = {charset, 0, 128};
     for (int cs : candidates) {
         const char* name = CodecForCharset(static_cast<uint8_t>(cs));
