@@ -161,10 +161,19 @@ MachineLimits MeasureMachineLimits(const std::vector<std::string>& files, int re
         limits.reducedAllCores = Run(data.size(), cores, decodeAt(limits.scaleDenom));
         limits.fullOneThread = Run(data.size(), 1, decodeAt(1));
         limits.fullAllCores = Run(data.size(), cores, decodeAt(1));
+        // Fresh buffers, as a picture shown for the first time gets.
+        limits.oneFull = Run(1, 1, [&](size_t) {
+            std::vector<unsigned char> rows;
+            DecodeJpeg(data[0], 1, rows);
+        });
     } else {
         limits.bmpConvertOneThread = Run(data.size(), 1, [&](size_t i) {
             thread_local std::vector<unsigned char> out;
             ConvertBmp(data[i], out);
+        });
+        limits.oneFull = Run(1, 1, [&](size_t) {
+            std::vector<unsigned char> out;
+            ConvertBmp(data[0], out);
         });
     }
     return limits;

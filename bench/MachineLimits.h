@@ -13,6 +13,7 @@ struct MachineLimits {
     double fullOneThread = 0;        // JPEG: decode sum at full size, one thread
     double fullAllCores = 0;         // same, all cores
     double bmpConvertOneThread = 0;  // BMP: reading and converting to 32-bit pixels
+    double oneFull = 0;              // the first file alone, from memory, at full size
     int scaleDenom = 1;              // the reduced scale used: 1/scaleDenom
     unsigned long long totalBytes = 0;
 };
