@@ -1,5 +1,9 @@
 #include "MachineLimits.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 // jpeglib.h needs the standard types first.
 #include <jpeglib.h>
@@ -8,9 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <csetjmp>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <thread>
 
 namespace {
@@ -21,9 +23,24 @@ double Seconds(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// One read into a buffer of the file's size: what any program can do at best.
 std::vector<unsigned char> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+    std::vector<unsigned char> data;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return data;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        data.resize(static_cast<size_t>(st.st_size));
+        size_t done = 0;
+        while (done < data.size()) {
+            const ssize_t got = ::read(fd, data.data() + done, data.size() - done);
+            if (got <= 0) break;
+            done += static_cast<size_t>(got);
+        }
+        data.resize(done);
+    }
+    ::close(fd);
+    return data;
 }
 
 struct ErrorMgr {

@@ -255,7 +255,8 @@ class Bench {
         Pause(0.2);
         const int n = form_->FileListBox1->Count();
         for (int r = 0; r < runs_; ++r) {
-            const int k = UncachedPair(1 + n * r / std::max(1, runs_));
+            int k = UncachedPair(1 + n * r / std::max(1, runs_));
+            if (k < 0) k = UncachedPair(1);
             if (k < 0) break;
             form_->FileListBox1->SetItemIndex(k);
             if (!TimeShow(
