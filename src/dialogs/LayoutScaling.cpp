@@ -34,3 +34,11 @@ void AutoSizeWrappedLabel(QLabel* label, int maxWidth) {
                                               Qt::AlignLeft | Qt::TextWordWrap, label->text());
     label->setGeometry(label->x(), label->y(), bounds.width(), bounds.height());
 }
+
+Scaling PrepareDialog(QWidget* dialog, QSize designClient, const QWidget* owner) {
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    const Scaling scaling = Scaling::ForScreen(owner);
+    ScaleLayout(dialog, designClient, scaling);
+    return scaling;
+}

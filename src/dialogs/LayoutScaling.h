@@ -11,6 +11,10 @@ class Scaling;
 // window gets a fixed size and the window font.
 void ScaleLayout(QWidget* window, QSize designClient, const Scaling& scaling);
 
+// Gives a dialog a title bar with only a close button and scales its layout for the screen of
+// its owner; returns that screen's scaling for the dialog's own sizes.
+Scaling PrepareDialog(QWidget* dialog, QSize designClient, const QWidget* owner);
+
 // Sizes a label to its text, keeping its left edge, or its right edge when it is right-aligned.
 void AutoSizeLabel(QLabel* label);
 

@@ -31,10 +31,7 @@ TAboutForm::TAboutForm(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui
     Label3 = ui_->Label3;
     Label4 = ui_->Label4;
 
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    const Scaling scaling = Scaling::ForScreen(owner);
-    ScaleLayout(this, kDesignClient, scaling);
+    const Scaling scaling = PrepareDialog(this, kDesignClient, owner);
     for (QLabel* label : {Label1, Label2, Label3, Label4}) AutoSizeLabel(label);
 
     // The picture is the icon's 32 × 32 image; it scales with the layout, so that on a smaller

@@ -34,10 +34,7 @@ TSizeForm::TSizeForm(QWidget* owner, int32_t sizeCX, int32_t sizeCY)
     BtnOK = ui_->BtnOK;
     BtnCancel = ui_->BtnCancel;
 
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    const Scaling scaling = Scaling::ForScreen(owner);
-    ScaleLayout(this, kDesignClient, scaling);
+    const Scaling scaling = PrepareDialog(this, kDesignClient, owner);
     Label3->setFont(scaling.WindowFont(kHintFontHeight));
     AutoSizeLabel(Label1);
     AutoSizeLabel(Label2);

@@ -1,11 +1,13 @@
 #include "FileIO.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -59,6 +61,24 @@ std::string ResolveTarget(const std::string& path) {
     throw EFCreateError(Display(path) + QStringLiteral(": too many levels of links"));
 }
 
+// Faulting a big buffer's pages in one call instead of one by one inside read() takes about
+// half the time on virtual machines, where a first touch of fresh memory is dear. Kernels
+// before 5.14 refuse the advice; the read then faults the pages in as usual.
+void PopulateForWriting(char* data, size_t size) {
+#ifndef MADV_POPULATE_WRITE
+    constexpr int MADV_POPULATE_WRITE = 23;
+#endif
+    constexpr size_t kWorthIt = size_t{256} << 10;
+    if (size < kWorthIt) return;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (page <= 0) return;
+    const uintptr_t mask = static_cast<uintptr_t>(page) - 1;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + mask) & ~mask;
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~mask;
+    if (end > begin)
+        (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
+
 }  // namespace
 
 QByteArray ReadFileBytes(const std::string& path) {
@@ -73,6 +93,7 @@ QByteArray ReadFileBytes(const std::string& path) {
         throw EFOpenError(Display(path) + QStringLiteral(": file too large"));
     QByteArray data;
     data.resize(static_cast<qsizetype>(st.st_size));
+    PopulateForWriting(data.data(), static_cast<size_t>(st.st_size));
     size_t done = 0;
     const size_t want = static_cast<size_t>(st.st_size);
     while (done < want) {
