@@ -137,6 +137,12 @@ double Run(size_t count, unsigned threads, const std::function<void(size_t)>& wo
     return Seconds(start);
 }
 
+double TimeOnce(const std::function<void()>& work) {
+    const auto start = Clock::now();
+    work();
+    return Seconds(start);
+}
+
 bool IsJpeg(const std::string& path) {
     std::string ext = path.substr(path.rfind('.') + 1);
     std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
@@ -178,20 +184,17 @@ MachineLimits MeasureMachineLimits(const std::vector<std::string>& files, int re
         limits.reducedAllCores = Run(data.size(), cores, decodeAt(limits.scaleDenom));
         limits.fullOneThread = Run(data.size(), 1, decodeAt(1));
         limits.fullAllCores = Run(data.size(), cores, decodeAt(1));
-        // Fresh buffers, as a picture shown for the first time gets.
-        limits.oneFull = Run(1, 1, [&](size_t) {
-            std::vector<unsigned char> rows;
-            DecodeJpeg(data[0], 1, rows);
-        });
+        std::vector<unsigned char> rows;
+        limits.oneFullFresh = TimeOnce([&] { DecodeJpeg(data[0], 1, rows); });
+        limits.oneFull = TimeOnce([&] { DecodeJpeg(data[0], 1, rows); });
     } else {
         limits.bmpConvertOneThread = Run(data.size(), 1, [&](size_t i) {
             thread_local std::vector<unsigned char> out;
             ConvertBmp(data[i], out);
         });
-        limits.oneFull = Run(1, 1, [&](size_t) {
-            std::vector<unsigned char> out;
-            ConvertBmp(data[0], out);
-        });
+        std::vector<unsigned char> out;
+        limits.oneFullFresh = TimeOnce([&] { ConvertBmp(data[0], out); });
+        limits.oneFull = TimeOnce([&] { ConvertBmp(data[0], out); });
     }
     return limits;
 }

@@ -231,11 +231,15 @@ int main(int argc, char** argv) {
                     med(&MachineLimits::fullAllCores));
         std::printf("  %-44s %9.4f s\n", "decode one picture at full size",
                     med(&MachineLimits::oneFull));
+        std::printf("  %-44s %9.4f s\n", "  the same into a fresh buffer",
+                    med(&MachineLimits::oneFullFresh));
     } else {
         std::printf("  %-44s %9.4f s\n", "BMP convert, one thread",
                     med(&MachineLimits::bmpConvertOneThread));
         std::printf("  %-44s %9.4f s\n", "convert one picture at full size",
                     med(&MachineLimits::oneFull));
+        std::printf("  %-44s %9.4f s\n", "  the same into a fresh buffer",
+                    med(&MachineLimits::oneFullFresh));
     }
 
     std::vector<double> one, allCores;
@@ -265,6 +269,8 @@ int main(int argc, char** argv) {
                static_cast<double>(l0.totalBytes), "files' size");
     PrintRatio("show one picture", Median(window.show), med(&MachineLimits::oneFull),
                "one full decode");
+    PrintRatio("  the same", Median(window.show), med(&MachineLimits::oneFullFresh),
+               "one full decode into a fresh buffer");
     PrintRatio("next after a pause", Median(window.next), med(&MachineLimits::oneFull),
                "one full decode");
     std::printf("  %-44s %9.2f ms (%d cells)\n", "page repaint", Median(window.pageRepaint) * 1e3,
