@@ -1,5 +1,9 @@
 #include "MachineLimits.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 // jpeglib.h needs the standard types first.
 #include <jpeglib.h>
@@ -8,9 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <csetjmp>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <thread>
 
 namespace {
@@ -21,9 +23,24 @@ double Seconds(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// One read into a buffer of the file's size: what any program can do at best.
 std::vector<unsigned char> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+    std::vector<unsigned char> data;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return data;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        data.resize(static_cast<size_t>(st.st_size));
+        size_t done = 0;
+        while (done < data.size()) {
+            const ssize_t got = ::read(fd, data.data() + done, data.size() - done);
+            if (got <= 0) break;
+            done += static_cast<size_t>(got);
+        }
+        data.resize(done);
+    }
+    ::close(fd);
+    return data;
 }
 
 struct ErrorMgr {
@@ -120,6 +137,12 @@ double Run(size_t count, unsigned threads, const std::function<void(size_t)>& wo
     return Seconds(start);
 }
 
+double TimeOnce(const std::function<void()>& work) {
+    const auto start = Clock::now();
+    work();
+    return Seconds(start);
+}
+
 bool IsJpeg(const std::string& path) {
     std::string ext = path.substr(path.rfind('.') + 1);
     std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
@@ -161,11 +184,17 @@ MachineLimits MeasureMachineLimits(const std::vector<std::string>& files, int re
         limits.reducedAllCores = Run(data.size(), cores, decodeAt(limits.scaleDenom));
         limits.fullOneThread = Run(data.size(), 1, decodeAt(1));
         limits.fullAllCores = Run(data.size(), cores, decodeAt(1));
+        std::vector<unsigned char> rows;
+        limits.oneFullFresh = TimeOnce([&] { DecodeJpeg(data[0], 1, rows); });
+        limits.oneFull = TimeOnce([&] { DecodeJpeg(data[0], 1, rows); });
     } else {
         limits.bmpConvertOneThread = Run(data.size(), 1, [&](size_t i) {
             thread_local std::vector<unsigned char> out;
             ConvertBmp(data[i], out);
         });
+        std::vector<unsigned char> out;
+        limits.oneFullFresh = TimeOnce([&] { ConvertBmp(data[0], out); });
+        limits.oneFull = TimeOnce([&] { ConvertBmp(data[0], out); });
     }
     return limits;
 }

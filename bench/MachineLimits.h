@@ -13,7 +13,11 @@ struct MachineLimits {
     double fullOneThread = 0;        // JPEG: decode sum at full size, one thread
     double fullAllCores = 0;         // same, all cores
     double bmpConvertOneThread = 0;  // BMP: reading and converting to 32-bit pixels
-    int scaleDenom = 1;              // the reduced scale used: 1/scaleDenom
+    // The first file alone, from memory, at full size: into memory already mapped (the best the
+    // machine does), and into a fresh buffer whose pages the kernel must first map.
+    double oneFull = 0;
+    double oneFullFresh = 0;
+    int scaleDenom = 1;  // the reduced scale used: 1/scaleDenom
     unsigned long long totalBytes = 0;
 };
 

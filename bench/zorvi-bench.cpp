@@ -1,23 +1,33 @@
-// Measures Zorvi on a folder of pictures and, in the same run, what the machine itself can do on
-// the same files, so that every figure is also a ratio.
+// Measures Zorvi's main window on a folder of pictures and, in the same run, what the machine
+// itself can do on the same files, so that every figure is also a ratio.
 //
 //   zorvi-bench FOLDER [--runs N]
+//
+// The window runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise; its settings
+// live in a temporary folder, never in the user's own.
 #include <dirent.h>
-#include <sys/resource.h>
+#include <sys/stat.h>
 
-#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <memory>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "MachineLimits.h"
+#include "ProcMemory.h"
+#include "Stats.h"
+#include "WindowBench.h"
 #include "graphics/Limits.h"
 #include "graphics/TPicture.h"
+#include "platform/MessageBox.h"
+#include "platform/TApplication.h"
 
 namespace {
 
@@ -40,7 +50,17 @@ double Seconds(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Loads every file into a picture on `threads` threads, as the program's folder load does.
+// Reads every file once, so that every run finds them in the page cache alike.
+void WarmPageCache(const std::vector<std::string>& files) {
+    std::vector<char> buffer(1 << 20);
+    for (const auto& path : files) {
+        std::ifstream in(path, std::ios::binary);
+        while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()))) {
+        }
+    }
+}
+
+// Loads every file into a picture on `threads` threads.
 double LoadAll(const std::vector<std::string>& files, unsigned threads,
                std::vector<TPicture>& pictures) {
     pictures.assign(files.size(), TPicture());
@@ -60,9 +80,75 @@ double LoadAll(const std::vector<std::string>& files, unsigned threads,
     return Seconds(start);
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
+// Other work on the machine shows in every figure; the ratios hold better than the times.
+std::string LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+double Megabytes(long long bytes) {
+    return static_cast<double>(bytes) / 1e6;
+}
+
+void PrintSeconds(const char* label, const std::vector<double>& v) {
+    std::printf("  %-44s %9.4f s", label, Median(v));
+    if (v.size() > 9) {
+        std::printf("   (%zu times, %.4f to %.4f)", v.size(), *std::min_element(v.begin(), v.end()),
+                    *std::max_element(v.begin(), v.end()));
+    } else if (v.size() > 1) {
+        std::printf("   (runs:");
+        for (double x : v) std::printf(" %.4f", x);
+        std::printf(")");
+    }
+    std::printf("\n");
+}
+
+void PrintMillis(const char* label, const std::vector<double>& v) {
+    if (v.empty()) return;
+    std::printf("  %-44s %9.3f ms  (%zu times, %.3f to %.3f)\n", label, Median(v) * 1e3, v.size(),
+                *std::min_element(v.begin(), v.end()) * 1e3,
+                *std::max_element(v.begin(), v.end()) * 1e3);
+}
+
+void PrintRatio(const char* label, double figure, double limit, const char* limitName) {
+    if (figure <= 0 || limit <= 0) {
+        std::printf("  %-44s    n/a\n", label);
+        return;
+    }
+    std::printf("  %-44s %9.2f x %s\n", label, figure / limit, limitName);
+}
+
+void PrintWindow(const WindowFigures& w) {
+    std::printf("window (QPA %s, window %d x %d, cells %d x %d, grid viewport %d x %d)\n",
+                qPrintable(w.platform), w.window.width(), w.window.height(), w.cell, w.cell,
+                w.gridViewport.width(), w.gridViewport.height());
+    std::printf("  files listed %d, pictures loaded %d, timeouts %d\n", w.files, w.loaded,
+                w.timeouts);
+    PrintSeconds("RefreshFolder returned", w.refreshReturned);
+    PrintSeconds("grid complete", w.gridComplete);
+    std::printf(
+        "    (end of the grid viewport's paint event after which every visible cell\n"
+        "     with a file had been drawn with its picture; %d paint(s) per run)\n",
+        w.gridComplete.empty() ? 0 : w.gridPaints / static_cast<int>(w.gridComplete.size()));
+    PrintSeconds("every file's picture loaded", w.allLoaded);
+    PrintMillis("page repaint (median of repaints)", w.pageRepaint);
+    std::printf("    (%d cells painted per repaint; thumbnails already scaled by earlier paints)\n",
+                w.pageCells);
+    PrintSeconds("show one picture (pixels not decoded yet)", w.show);
+    PrintSeconds("next after a 1 s pause", w.next);
+    std::printf(
+        "    (end of Image1's paint event with the full pixels drawn; next picture's\n"
+        "     full pixels already decoded before the click: %d of %zu)\n",
+        w.nextReadyBeforeClick, w.show.size());
+    std::printf("  %-44s %9.1f MB\n", "resident, empty folder shown", Megabytes(w.rssBeforeLoad));
+    std::printf("  %-44s %9.1f MB\n", "resident, folder loaded", Megabytes(w.rssLoaded));
+    std::printf("  %-44s %9.1f MB\n", "peak resident, folder loaded (VmHWM)",
+                Megabytes(w.peakLoaded));
+    std::printf("  %-44s %9.1f MB%s\n", "peak resident, single picture view",
+                Megabytes(w.peakSingle),
+                w.peakReset ? "" : "  (peak could not be reset: includes the grid phase)");
 }
 
 }  // namespace
@@ -72,16 +158,54 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: zorvi-bench FOLDER [--runs N]\n");
         return 2;
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const std::string folder = argv[1];
+    std::string folder = argv[1];
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     int runs = 5;
     for (int i = 2; i + 1 < argc; ++i)
         if (std::string(argv[i]) == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+    struct stat st {};
+    if (folder.empty() || folder[0] != '/' || ::stat(folder.c_str(), &st) != 0 ||
+        !S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "zorvi-bench: %s is not a folder given by its full path\n",
+                     folder.c_str());
+        return 2;
+    }
+
+    // The settings and the folder the window leaves for between runs.
+    QTemporaryDir temp;
+    if (!temp.isValid() || !QDir(temp.path()).mkdir("config") ||
+        !QDir(temp.path()).mkdir("empty")) {
+        std::fprintf(stderr, "zorvi-bench: cannot make a temporary folder\n");
+        return 1;
+    }
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(temp.path() + "/config"));
+    const std::string emptyFolder = QFile::encodeName(temp.path() + "/empty").toStdString();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    Q_INIT_RESOURCE(zorvi);
+    TApplication app(argc, argv);
+    app.Title = QStringLiteral("Zorvi");
+    // Nobody is there to answer a box.
+    SetMessageBoxHook([](const QString& text, const QString& caption, int) {
+        std::fprintf(stderr, "zorvi-bench: message box %s: %s\n", qPrintable(caption),
+                     qPrintable(text));
+        return Mb::kIdOk;
+    });
 
     const auto files = PictureFiles(folder);
-    std::printf("folder %s: %zu files\n", folder.c_str(), files.size());
+    std::printf("folder %s: %zu files, %d run(s), %u cores\n", folder.c_str(), files.size(), runs,
+                std::max(1u, std::thread::hardware_concurrency()));
+    std::printf(
+        "warm: the page cache (every file read once before the runs); nothing else is\n"
+        "kept between runs: each run lists the folder and loads its pictures again\n");
+    std::printf("load average at the start: %s\n\n", LoadAverage().c_str());
+    WarmPageCache(files);
 
+    const WindowFigures window = MeasureWindow(folder, emptyFolder, runs);
+    PrintWindow(window);
+
+    // The machine's limits hold every file in memory; their peak is their own.
+    ResetPeakResident();
     std::vector<MachineLimits> all;
     for (int r = 0; r < runs; ++r)
         all.push_back(MeasureMachineLimits(files, Limits::kRenditionSide));
@@ -91,33 +215,66 @@ int main(int argc, char** argv) {
         return Median(v);
     };
     const MachineLimits& l0 = all.front();
-    std::printf("bytes                     %.1f MB\n", l0.totalBytes / 1e6);
-    std::printf("read files                %.3f s\n", med(&MachineLimits::readSeconds));
-    if (med(&MachineLimits::reducedOneThread) > 0) {
-        std::printf("decode 1/%d, one thread    %.3f s\n", l0.scaleDenom,
-                    med(&MachineLimits::reducedOneThread));
-        std::printf("decode 1/%d, all cores     %.3f s\n", l0.scaleDenom,
-                    med(&MachineLimits::reducedAllCores));
-        std::printf("decode full, one thread   %.3f s\n", med(&MachineLimits::fullOneThread));
-        std::printf("decode full, all cores    %.3f s\n", med(&MachineLimits::fullAllCores));
+    const bool jpeg = med(&MachineLimits::reducedOneThread) > 0;
+    std::printf("\nmachine limits (libjpeg-turbo or a plain BMP conversion, no code of ours)\n");
+    std::printf("  %-44s %9.1f MB\n", "bytes", static_cast<double>(l0.totalBytes) / 1e6);
+    std::printf("  %-44s %9.4f s\n", "read files", med(&MachineLimits::readSeconds));
+    if (jpeg) {
+        char label[64];
+        std::snprintf(label, sizeof label, "decode 1/%d, one thread", l0.scaleDenom);
+        std::printf("  %-44s %9.4f s\n", label, med(&MachineLimits::reducedOneThread));
+        std::snprintf(label, sizeof label, "decode 1/%d, all cores", l0.scaleDenom);
+        std::printf("  %-44s %9.4f s\n", label, med(&MachineLimits::reducedAllCores));
+        std::printf("  %-44s %9.4f s\n", "decode full, one thread",
+                    med(&MachineLimits::fullOneThread));
+        std::printf("  %-44s %9.4f s\n", "decode full, all cores",
+                    med(&MachineLimits::fullAllCores));
+        std::printf("  %-44s %9.4f s\n", "decode one picture at full size",
+                    med(&MachineLimits::oneFull));
+        std::printf("  %-44s %9.4f s\n", "  the same into a fresh buffer",
+                    med(&MachineLimits::oneFullFresh));
     } else {
-        std::printf("BMP read+convert, 1 thr.  %.3f s\n", med(&MachineLimits::bmpConvertOneThread));
+        std::printf("  %-44s %9.4f s\n", "BMP convert, one thread",
+                    med(&MachineLimits::bmpConvertOneThread));
+        std::printf("  %-44s %9.4f s\n", "convert one picture at full size",
+                    med(&MachineLimits::oneFull));
+        std::printf("  %-44s %9.4f s\n", "  the same into a fresh buffer",
+                    med(&MachineLimits::oneFullFresh));
     }
+
     std::vector<double> one, allCores;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    std::vector<TPicture> pictures;
-    for (int r = 0; r < runs; ++r) {
-        one.push_back(LoadAll(files, 1, pictures));
-        allCores.push_back(LoadAll(files, cores, pictures));
+    {
+        std::vector<TPicture> pictures;
+        for (int r = 0; r < runs; ++r) {
+            one.push_back(LoadAll(files, 1, pictures));
+            allCores.push_back(LoadAll(files, cores, pictures));
+        }
+        const size_t loaded = std::count_if(pictures.begin(), pictures.end(),
+                                            [](const TPicture& p) { return !p.Empty(); });
+        std::printf("  %-44s %zu of %zu\n", "our picture load: loaded", loaded, files.size());
     }
-    const size_t loaded = std::count_if(pictures.begin(), pictures.end(),
-                                        [](const TPicture& p) { return !p.Empty(); });
-    std::printf("pictures loaded           %zu of %zu\n", loaded, files.size());
-    std::printf("picture load, one thread  %.3f s\n", Median(one));
-    std::printf("picture load, all cores   %.3f s\n", Median(allCores));
+    std::printf("  %-44s %9.4f s\n", "our picture load, one thread", Median(one));
+    std::printf("  %-44s %9.4f s\n", "our picture load, all cores", Median(allCores));
+    std::printf("  %-44s %9.1f MB\n", "peak resident of this part", Megabytes(PeakResidentBytes()));
 
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak resident memory      %.1f MB\n", usage.ru_maxrss / 1024.0);
-    return 0;
+    std::printf("\nratios (window figure / machine limit)\n");
+    const double grid = Median(window.gridComplete);
+    if (jpeg)
+        PrintRatio("grid complete", grid, med(&MachineLimits::reducedAllCores),
+                   "all-core reduced decode sum");
+    else
+        PrintRatio("grid complete", grid, med(&MachineLimits::readSeconds), "read time");
+    PrintRatio("peak resident, folder loaded", static_cast<double>(window.peakLoaded),
+               static_cast<double>(l0.totalBytes), "files' size");
+    PrintRatio("show one picture", Median(window.show), med(&MachineLimits::oneFull),
+               "one full decode");
+    PrintRatio("  the same", Median(window.show), med(&MachineLimits::oneFullFresh),
+               "one full decode into a fresh buffer");
+    PrintRatio("next after a pause", Median(window.next), med(&MachineLimits::oneFull),
+               "one full decode");
+    std::printf("  %-44s %9.2f ms (%d cells)\n", "page repaint", Median(window.pageRepaint) * 1e3,
+                window.pageCells);
+    std::printf("\nload average at the end: %s\n", LoadAverage().c_str());
+    return window.timeouts > 0 ? 1 : 0;
 }

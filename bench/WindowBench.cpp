@@ -1,0 +1,293 @@
+#include "WindowBench.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSignalBlocker>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <unordered_set>
+
+#include "PaintProbe.h"
+#include "ProcMemory.h"
+#include "browser/TForm1.h"
+#include "graphics/PixelCache.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWindowWidth = 1280;
+constexpr int kWindowHeight = 1024;
+constexpr int kTreeWidth = 200;
+constexpr int kCell = 128;
+constexpr int kPageRepaints = 50;
+constexpr double kTimeout = 300;
+
+double Since(Clock::time_point start, Clock::time_point end = Clock::now()) {
+    return std::chrono::duration<double>(end - start).count();
+}
+
+// Runs the event loop until done() or the timeout; a 1 ms timer wakes it, so that it waits
+// without spinning on a core that the program's own threads may need.
+bool RunUntil(const std::function<bool()>& done, double seconds) {
+    QTimer tick;
+    tick.start(1);
+    const auto start = Clock::now();
+    while (!done()) {
+        if (Since(start) > seconds) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+void Pause(double seconds) {
+    RunUntil([] { return false; }, seconds);
+}
+
+// The window a user of a usual screen has: the program reads its placement and cell size from
+// the settings, which live in the bench's own configuration folder.
+void WriteStartSettings() {
+    QSettings store(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                        QStringLiteral("/NAVO/Zorvi.conf"),
+                    QSettings::IniFormat);
+    store.beginGroup(QStringLiteral("Settings"));
+    const auto put = [&](const char* name, int value) {
+        store.setValue(QLatin1String(name), QString::number(value));
+    };
+    put("Left", 0);
+    put("Top", 0);
+    put("Width", kWindowWidth);
+    put("Height", kWindowHeight);
+    put("TreeWidth", kTreeWidth);
+    put("Direct", 0);
+    put("CX", kCell);
+    put("CY", kCell);
+}
+
+bool FullPixelsReady(const TGraphic* graphic) {
+    if (!graphic) return false;
+    const QImage rendition = graphic->Rendition();
+    if (rendition.width() >= graphic->Width() && rendition.height() >= graphic->Height())
+        return true;
+    QImage image;
+    return PixelCache::Instance().Find(graphic, image);
+}
+
+class Bench {
+  public:
+    Bench(const std::string& folder, const std::string& emptyFolder, int runs)
+        : folder_(folder), emptyFolder_(emptyFolder), runs_(runs) {}
+
+    WindowFigures Run() {
+        WriteStartSettings();
+        form_ = std::make_unique<TForm1>();
+        form_->show();
+        RunUntil([&] { return form_->windowHandle() && form_->windowHandle()->isExposed(); }, 10);
+        WatchGrid();
+        gridProbe_ = std::make_unique<PaintProbe>(form_->DrawGrid1->viewport(),
+                                                  [&] { return GridShowsAll(); });
+        imageProbe_ = std::make_unique<PaintProbe>(form_->Image1, [&] {
+            return form_->Image1->Picture().Graphic() == expected_ && FullPixelsReady(expected_);
+        });
+        // Every picture type, as the type box's last item.
+        form_->FilterBox->setCurrentIndex(static_cast<int>(FilterMasks.size()) - 1);
+        form_->FilterBoxChange(form_->FilterBox);
+        GoTo(emptyFolder_);
+        Pause(0.2);
+
+        figures_.platform = QGuiApplication::platformName();
+        figures_.window = form_->size();
+        figures_.cell = form_->CellCX;
+        figures_.rssBeforeLoad = ResidentBytes();
+        MeasureGrid();
+        figures_.gridViewport = form_->DrawGrid1->viewport()->size();
+        figures_.rssLoaded = ResidentBytes();
+        figures_.peakLoaded = PeakResidentBytes();
+        MeasurePageRepaint();
+        figures_.peakReset = ResetPeakResident();
+        MeasureSinglePicture();
+        figures_.peakSingle = PeakResidentBytes();
+
+        gridProbe_.reset();
+        imageProbe_.reset();
+        form_.reset();
+        QCoreApplication::processEvents();
+        return figures_;
+    }
+
+  private:
+    // Moves the tree to path as the program does; the tree's own change report, which would
+    // load the folder a second time 50 ms later, is held back.
+    void SetPathQuietly(const std::string& path) {
+        const QSignalBlocker blocker(form_->PathDir);
+        form_->PathDir->SetPath(path, true);
+        Pause(2.0 * ZTreeDir::ChangeDelay / 1000);
+    }
+
+    void GoTo(const std::string& path) {
+        SetPathQuietly(path);
+        form_->RefreshFolder();
+    }
+
+    // Notes which files' cells were drawn with their picture.
+    void WatchGrid() {
+        auto draw = form_->DrawGrid1->OnDrawCell;
+        form_->DrawGrid1->OnDrawCell = [this, draw](int col, int row, const QRect& rect,
+                                                    QPainter& canvas) {
+            draw(col, row, rect, canvas);
+            ++cellsDrawn_;
+            const int i = row * form_->DrawGrid1->ColCount() + col;
+            const TPicture* picture = form_->PictureAt(i);
+            if (picture && !picture->Empty()) drawnWithPicture_.insert(i);
+        };
+    }
+
+    // Whether every visible cell that stands for a file has been drawn with its picture.
+    bool GridShowsAll() const {
+        const TDrawGrid* grid = form_->DrawGrid1;
+        const int n = form_->FileListBox1->Count();
+        const QSize view = grid->viewport()->size();
+        const int x = grid->horizontalScrollBar()->value();
+        const int y = grid->verticalScrollBar()->value();
+        const int cw = grid->DefaultColWidth();
+        const int rh = grid->DefaultRowHeight();
+        const int lastCol = std::min(grid->ColCount() - 1, (x + view.width() - 1) / cw);
+        const int lastRow = std::min(grid->RowCount() - 1, (y + view.height() - 1) / rh);
+        for (int r = y / rh; r <= lastRow; ++r)
+            for (int c = x / cw; c <= lastCol; ++c) {
+                const int i = r * grid->ColCount() + c;
+                if (i < n && !drawnWithPicture_.count(i)) return false;
+            }
+        return true;
+    }
+
+    bool AllLoaded() const {
+        const int n = form_->FileListBox1->Count();
+        for (int i = 0; i < n; ++i)
+            if (!form_->PictureAt(i)) return false;
+        return true;
+    }
+
+    int LoadedCount() const {
+        int loaded = 0;
+        for (int i = 0; i < form_->FileListBox1->Count(); ++i)
+            loaded += form_->PictureAt(i) != nullptr;
+        return loaded;
+    }
+
+    void MeasureGrid() {
+        for (int r = 0; r < runs_; ++r) {
+            // Leaving for another folder frees the pictures, so that every run loads them again.
+            if (r > 0) GoTo(emptyFolder_);
+            drawnWithPicture_.clear();
+            gridProbe_->Arm();
+            SetPathQuietly(folder_);
+            const auto start = Clock::now();
+            form_->RefreshFolder();
+            figures_.refreshReturned.push_back(Since(start));
+            if (!RunUntil([&] { return gridProbe_->Completed(); }, kTimeout)) {
+                ++figures_.timeouts;
+                continue;
+            }
+            figures_.gridComplete.push_back(Since(start, gridProbe_->CompletedAt()));
+            figures_.gridPaints += gridProbe_->Paints();
+            if (RunUntil([&] { return AllLoaded(); }, kTimeout))
+                figures_.allLoaded.push_back(Since(start));
+            else
+                ++figures_.timeouts;
+        }
+        figures_.files = form_->FileListBox1->Count();
+        figures_.loaded = LoadedCount();
+    }
+
+    void MeasurePageRepaint() {
+        // Pending updates (the current cell's marking) are drawn first, outside the timing.
+        Pause(0.1);
+        cellsDrawn_ = 0;
+        form_->DrawGrid1->Repaint();
+        figures_.pageCells = cellsDrawn_;
+        for (int i = 0; i < kPageRepaints; ++i) {
+            const auto start = Clock::now();
+            form_->DrawGrid1->Repaint();
+            figures_.pageRepaint.push_back(Since(start));
+        }
+    }
+
+    const TGraphic* GraphicAt(int i) const {
+        const TPicture* picture = form_->PictureAt(i);
+        return picture ? picture->Graphic() : nullptr;
+    }
+
+    // A file whose full pixels, and those of the file after it, are not decoded yet.
+    int UncachedPair(int from) const {
+        const int n = form_->FileListBox1->Count();
+        for (int k = from; k + 1 < n; ++k)
+            if (GraphicAt(k) && GraphicAt(k + 1) && !FullPixelsReady(GraphicAt(k)) &&
+                !FullPixelsReady(GraphicAt(k + 1)))
+                return k;
+        return -1;
+    }
+
+    // Times one step of the single picture view until Image1 painted the full picture of file i.
+    bool TimeShow(int i, const std::function<void()>& step, std::vector<double>& out) {
+        expected_ = GraphicAt(i);
+        imageProbe_->Arm();
+        const auto start = Clock::now();
+        step();
+        if (!RunUntil([&] { return imageProbe_->Completed(); }, kTimeout)) {
+            ++figures_.timeouts;
+            return false;
+        }
+        out.push_back(Since(start, imageProbe_->CompletedAt()));
+        return true;
+    }
+
+    void MeasureSinglePicture() {
+        form_->mnuSelectClick(form_->mnuSelect);
+        Pause(0.2);
+        const int n = form_->FileListBox1->Count();
+        for (int r = 0; r < runs_; ++r) {
+            int k = UncachedPair(1 + n * r / std::max(1, runs_));
+            if (k < 0) k = UncachedPair(1);
+            if (k < 0) break;
+            form_->FileListBox1->SetItemIndex(k);
+            if (!TimeShow(
+                    k, [&] { form_->ShowSelectedPicture(); }, figures_.show))
+                continue;
+            // A user looks at the picture before stepping on.
+            Pause(1.0);
+            figures_.nextReadyBeforeClick += FullPixelsReady(GraphicAt(k + 1));
+            if (!form_->BtnNext->isEnabled()) {
+                std::fprintf(stderr, "zorvi-bench: the Next button is disabled at file %d\n", k);
+                continue;
+            }
+            TimeShow(
+                k + 1, [&] { form_->BtnNext->click(); }, figures_.next);
+        }
+    }
+
+    std::string folder_;
+    std::string emptyFolder_;
+    int runs_;
+    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<PaintProbe> gridProbe_;
+    std::unique_ptr<PaintProbe> imageProbe_;
+    std::unordered_set<int> drawnWithPicture_;
+    int cellsDrawn_ = 0;
+    const TGraphic* expected_ = nullptr;
+    WindowFigures figures_;
+};
+
+}  // namespace
+
+WindowFigures MeasureWindow(const std::string& folder, const std::string& emptyFolder, int runs) {
+    return Bench(folder, emptyFolder, runs).Run();
+}

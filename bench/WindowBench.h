@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <string>
+#include <vector>
+
+// What the main window does on a folder, measured on the real window.
+struct WindowFigures {
+    QString platform;
+    QSize window;
+    QSize gridViewport;
+    int cell = 0;
+    int files = 0;
+    int loaded = 0;
+
+    // Seconds, one entry per run.
+    std::vector<double> refreshReturned;  // RefreshFolder blocking the window
+    std::vector<double> gridComplete;     // from RefreshFolder's start to the grid fully painted
+    std::vector<double> allLoaded;        // from RefreshFolder's start to every file's picture
+    int gridPaints = 0;                   // grid paints until complete, summed over the runs
+
+    int pageCells = 0;
+    std::vector<double> pageRepaint;  // one repaint of the whole visible grid
+
+    std::vector<double> show;  // ShowSelectedPicture until Image1 painted the full picture
+    std::vector<double> next;  // the Next button after a pause, until painted
+    int nextReadyBeforeClick = 0;
+    int timeouts = 0;
+
+    long long rssBeforeLoad = 0;  // bytes, window shown on an empty folder
+    long long rssLoaded = 0;      // with the folder loaded and the grid painted
+    long long peakLoaded = 0;     // peak up to then
+    long long peakSingle = 0;     // peak while showing single pictures (after a reset)
+    bool peakReset = false;       // whether the peak could be reset between the two
+};
+
+// Builds the main window, points it at folder (leaving through emptyFolder between runs) and
+// measures the grid, the single picture view and the memory.
+WindowFigures MeasureWindow(const std::string& folder, const std::string& emptyFolder, int runs);
