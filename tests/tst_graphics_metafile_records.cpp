@@ -7,6 +7,7 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <thread>
 
 #include "graphics/Exception.h"
 #include "graphics/metafile/RecordingSink.h"
@@ -568,6 +569,15 @@ class TestMetafileRecords : public QObject {
                    QStringLiteral("fill solid #ffffff alternate copy M0,0 L10,0 L10,10 L0,10 L0,0"),
                    QStringLiteral("stroke")};
 
+        QTest::newRow("WMF device bitmap cut short: nothing")
+            << Wmf()
+                   .Rec(0x0922, {0x20, 0xcc, 0, 0, 2, 2, 10, 20}, Bitmap16(1, 2, QByteArray(2, 0)))
+                   .Rec(0x041b, {10, 10, 0, 0})
+                   .Placeable(0, 0, 100, 100, 96)
+            << QStringList{
+                   QStringLiteral("fill solid #ffffff alternate copy M0,0 L10,0 L10,10 L0,10 L0,0"),
+                   QStringLiteral("stroke")};
+
         QByteArray poly(16, '\0');
         Put32(poly, 1);
         PutF(poly, 1);
@@ -669,6 +679,40 @@ class TestMetafileRecords : public QObject {
         const QStringList drawn = Drawing(bytes);
         QCOMPARE(drawn.size(), 1);
         QVERIFY2(drawn[0].startsWith(call), qPrintable(drawn[0]));
+    }
+
+    // Pictures load on worker threads: players running at once on different files draw what
+    // each draws alone.
+    void playersRunOnSeveralThreadsAtOnce() {
+        QStringEncoder sjis("Shift_JIS");
+        const QByteArray face = sjis.encode(QStringLiteral("ＭＳ 明朝"));
+        QByteArray font;
+        for (int v : {-30, 0, 0, 0, 700}) Put16(font, v);
+        font += QByteArray("\0\0\0\x80\0\0\0\x11", 8) + face + QByteArray(32 - face.size(), '\0');
+        const QByteArray text = sjis.encode(QStringLiteral("絵"));
+        const QList<QByteArray> files = {
+            Wmf()
+                .Rec(0x02fb, {}, font)
+                .Rec(0x012d, {0})
+                .Rec(0x0521, {2}, text + QByteArray("\x20\0\x05\0", 4))
+                .Placeable(0, 0, 100, 100, 96),
+            Mapped().Ints(39, {1, 0, 0xff00, 0}).Ints(37, {1}).Ints(42, {1, 1, 9, 9}).Bytes(),
+            Wmf()
+                .Rec(0x0b23, {0x20, 0xcc, 2, 2, 0, 0, 80, 80, 10, 10},
+                     Bitmap16(24, 6, QByteArray("\0\0\xff\0\xff\0\xff\0\0\xff\xff\xff", 12)))
+                .Placeable(0, 0, 100, 100, 96),
+            Emf().Ints(18, {1}).Ints(43, {5, 5, 60, 40}).Bytes()};
+        QList<QImage> alone;
+        for (const QByteArray& f : files) alone << Draw(TMetafile(f), QSize(100, 100));
+        std::vector<int> mismatches(files.size(), 0);
+        std::vector<std::thread> threads;
+        for (qsizetype i = 0; i < files.size(); ++i)
+            threads.emplace_back([&, i] {
+                for (int round = 0; round < 25; ++round)
+                    if (Draw(TMetafile(files[i]), QSize(100, 100)) != alone[i]) ++mismatches[i];
+            });
+        for (std::thread& t : threads) t.join();
+        for (qsizetype i = 0; i < files.size(); ++i) QCOMPARE(mismatches[i], 0);
     }
 
     void savingKeepsOrConvertsTheForm() {

@@ -301,8 +301,11 @@ QImage DecodeBitmap16(ByteReader r, QRgb zeroColor, QRgb oneColor) {
     if (widthBytes < (static_cast<size_t>(w) * bpp + 7) / 8)
         throw EInvalidGraphic("bitmap rows too short");
     CheckPictureSize(w, h);
-    // Rows run from the top; what the record lacks stays in the background colour.
-    const size_t rows = std::min<size_t>(static_cast<size_t>(h), r.Remaining() / widthBytes);
+    // Memory follows the bits the record holds: a bitmap cut short is refused.
+    if (static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > Limits::kMaxMetafileDrawPixels ||
+        r.Remaining() / widthBytes < static_cast<size_t>(h))
+        throw EInvalidGraphic("bitmap beyond the record");
+    const size_t rows = static_cast<size_t>(h);  // from the top
     if (bpp <= 4) {
         // Device bitmaps carry no colours: one bit is the text and background colours, four
         // bits the sixteen standard display colours.
@@ -314,7 +317,6 @@ QImage DecodeBitmap16(ByteReader r, QRgb zeroColor, QRgb oneColor) {
         if (img.isNull()) throw EInvalidGraphic("out of memory");
         img.setColorTable(bpp == 1 ? QVector<QRgb>{zeroColor, oneColor}
                                    : QVector<QRgb>(std::begin(kVga), std::end(kVga)));
-        img.fill(bpp == 1 ? 1 : 15);
         for (size_t y = 0; y < rows; ++y) {
             const uint8_t* src = r.Bytes(widthBytes);
             uint8_t* dst = img.scanLine(static_cast<int>(y));
@@ -328,7 +330,6 @@ QImage DecodeBitmap16(ByteReader r, QRgb zeroColor, QRgb oneColor) {
     }
     QImage img(w, h, QImage::Format_RGB32);
     if (img.isNull()) throw EInvalidGraphic("out of memory");
-    img.fill(oneColor);
     for (size_t y = 0; y < rows; ++y) {
         const uint8_t* src = r.Bytes(widthBytes);
         QRgb* dst = reinterpret_cast<QRgb*>(img.scanLine(static_cast<int>(y)));

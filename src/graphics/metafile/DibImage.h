@@ -13,6 +13,7 @@ QImage DecodeDib(ByteReader info, ByteReader bits, bool paletteIndices, bool kee
 // A packed DIB (header, colours and rows in one block), as WMF records carry it.
 QImage DecodePackedDib(ByteReader data, bool paletteIndices);
 
-// A device-dependent bitmap (Bitmap16) of 1, 4, 16, 24 or 32 bits, rows from the top. One-bit
-// pixels take zeroColor and oneColor; four-bit ones the sixteen standard display colours.
+// A device-dependent bitmap (Bitmap16) of 1, 4, 16, 24 or 32 bits, rows from the top, all of
+// them present. One-bit pixels take zeroColor and oneColor; four-bit ones the sixteen standard
+// display colours.
 QImage DecodeBitmap16(ByteReader data, QRgb zeroColor, QRgb oneColor);
