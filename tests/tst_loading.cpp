@@ -1,6 +1,7 @@
 // Loading a folder on worker threads: the same pictures in the same positions whatever the
 // thread count, the progress bar of a long load, and reading the next picture ahead in the
 // single picture view.
+#include <QDirIterator>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -113,6 +114,34 @@ class TestLoading : public QObject {
             QCOMPARE(QColor(picture->Graphic()->Rendition().pixel(0, 0)), ColourOf(i));
         }
         QVERIFY(!form->StatusBar1->Progress()->isVisible());
+    }
+
+    // Other people's metafiles (text drawn through the font system included) and bitmaps give
+    // the same thumbnails, to the pixel, loaded on one thread or on several at once.
+    void workerThreadsDrawAsOneThreadDoes() {
+        const SettingsBack back;
+        std::vector<std::string> paths;
+        for (const char* sub : {"emf", "wmf", "bmpsuite"}) {
+            QDirIterator it(QStringLiteral(ZORVI_CORPORA "/") + sub, QDir::Files,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) paths.push_back(QFile::encodeName(it.next()).toStdString());
+        }
+        if (paths.size() < 50) QSKIP("the corpora are not there");
+        std::vector<std::unique_ptr<TPicture>> one, several;
+        LoadSettings::threads = 1;
+        LoadPictureFiles(paths, one, {});
+        LoadSettings::threads = 4;
+        LoadPictureFiles(paths, several, {});
+        QCOMPARE(several.size(), one.size());
+        int loaded = 0;
+        for (size_t i = 0; i < paths.size(); ++i) {
+            QVERIFY2(bool(one[i]) == bool(several[i]), paths[i].c_str());
+            if (!one[i]) continue;
+            ++loaded;
+            QVERIFY2(one[i]->Graphic()->Rendition() == several[i]->Graphic()->Rendition(),
+                     paths[i].c_str());
+        }
+        QVERIFY(loaded > 50);
     }
 
     // A load longer than the delay shows its progress beside the panels, painted while no event
