@@ -36,6 +36,16 @@ void AddRow(const QRgb* src, int width, const std::vector<int>& column, bool alp
     }
 }
 
+// 24-bit rows are summed straight from their bytes (blue, green, red), the commonest case.
+void AddRow24(const uint8_t* src, int width, const std::vector<int>& column, RowSums& s) {
+    for (int x = 0; x < width; ++x, src += 3) {
+        uint64_t* sum = &s.plain[3 * size_t(column[size_t(x)])];
+        sum[0] += src[2];
+        sum[1] += src[1];
+        sum[2] += src[0];
+    }
+}
+
 uint8_t Mean(uint64_t sum, uint64_t count) {
     return static_cast<uint8_t>((sum + count / 2) / count);
 }
@@ -86,10 +96,15 @@ QImage DibRowsReduced(const ByteReader& data, const DibInfo& info, size_t pixelO
     uint64_t rowsIn = 0;
     for (int y = 0; y < h; ++y) {
         const int stored = info.topDown ? y : h - 1 - y;
-        rows.Decode(pixels + uint64_t(stored) * stride, line.data());
-        if (alpha && !anyAlpha)
-            for (QRgb c : line) anyAlpha = anyAlpha || qAlpha(c) != 0;
-        AddRow(line.data(), w, column, alpha, sums);
+        const uint8_t* src = pixels + uint64_t(stored) * stride;
+        if (info.bitCount == 24) {
+            AddRow24(src, w, column, sums);
+        } else {
+            rows.Decode(src, line.data());
+            if (alpha && !anyAlpha)
+                for (QRgb c : line) anyAlpha = anyAlpha || qAlpha(c) != 0;
+            AddRow(line.data(), w, column, alpha, sums);
+        }
         ++rowsIn;
         const int next = y + 1 < h ? int(int64_t{y + 1} * th / h) : th;
         if (next == target) continue;
