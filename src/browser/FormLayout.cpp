@@ -111,6 +111,7 @@ void TForm1::ApplyScaling() {
     Panel1->setFixedHeight(s.Scale(32));
     StatusBar1->setFixedHeight(s.Scale(25));
     StatusBar1->SetPanelWidth(s.Scale(300));
+    StatusBar1->Progress()->setFixedWidth(s.Scale(160));
     Splitter1->setHandleWidth(s.Scale(7));
     const int treeWidth = s.Scale(1 + 160) - s.Scale(1);
     Splitter1->setSizes({treeWidth, s.Scale(461 - 1) - s.Scale(1) - treeWidth - s.Scale(7)});

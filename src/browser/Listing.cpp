@@ -1,5 +1,6 @@
 #include <new>
 
+#include "PictureLoader.h"
 #include "TForm1.h"
 #include "platform/DisplayName.h"
 #include "platform/Screen.h"
@@ -14,6 +15,15 @@ struct WaitCursor {
 };
 
 constexpr size_t kFirstRoom = 256;
+
+// Takes the load's progress bar away however the load ends.
+struct ProgressBar {
+    explicit ProgressBar(TStatusBar* bar) : bar(bar) {}
+    ~ProgressBar() { bar->HideProgress(); }
+    ProgressBar(const ProgressBar&) = delete;
+    ProgressBar& operator=(const ProgressBar&) = delete;
+    TStatusBar* bar;
+};
 }  // namespace
 
 void TForm1::RefreshFolder() {
@@ -39,22 +49,14 @@ void TForm1::LoadPictures() {
     if (Pictures.capacity() == 0) Pictures.reserve(kFirstRoom);
     // Every file gets its own position: one that fails to load leaves it empty and the next file
     // is loaded all the same. Only running out of memory ends the loading.
+    const ProgressBar progress(StatusBar1);
     try {
-        for (int i = 0; i < n; ++i) {
-            std::unique_ptr<TPicture> picture;
-            const std::string path = GetFilePath(i);
-            if (!path.empty()) {
-                picture = std::make_unique<TPicture>();
-                try {
-                    picture->LoadFromFile(path);
-                } catch (const std::bad_alloc&) {
-                    throw;
-                } catch (...) {
-                    picture.reset();
-                }
-            }
-            Pictures.push_back(std::move(picture));
-        }
+        std::vector<std::string> paths;
+        paths.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) paths.push_back(GetFilePath(i));
+        LoadPictureFiles(paths, Pictures, [this](size_t done, size_t total) {
+            StatusBar1->ShowProgress(static_cast<int>(done), static_cast<int>(total));
+        });
     } catch (const std::bad_alloc&) {
         // The files from here on stay without picture.
     }
@@ -62,6 +64,7 @@ void TForm1::LoadPictures() {
 }
 
 void TForm1::ClearPictures() {
+    readAhead.Cancel();
     for (auto& picture : Pictures) picture.reset();
     Pictures.clear();
 }

@@ -43,6 +43,14 @@ void TForm1::ShowSelectedPicture() {
     } else {
         EnableNavButtons(0);
     }
+    if (picture && !DirectMode) ReadNextPictureAhead();
+}
+
+void TForm1::ReadNextPictureAhead() {
+    const int index = FileListBox1->ItemIndex();
+    int next = index + stepDirection;
+    if (next < 0 || next >= FileListBox1->Count()) next = index - stepDirection;
+    if (const TPicture* picture = PictureAt(next)) readAhead.Request(picture->SharedGraphic());
 }
 
 bool TForm1::FitImage(bool Natural) {
@@ -110,6 +118,7 @@ void TForm1::MoveSelection(int Code) {
         default:
             return;
     }
+    stepDirection = Code == 2 || Code == 4 ? -1 : 1;
     FileListBox1->SetItemIndex(target);
     ShowSelectedPicture();
 }

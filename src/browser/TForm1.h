@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ReadAhead.h"
 #include "graphics/TPicture.h"
 #include "platform/TDockArea.h"
 #include "platform/TDrawGrid.h"
@@ -101,6 +102,10 @@ class TForm1 : public QMainWindow {
     bool DirectMode = false;
     // Index-aligned with the file list; an empty position is a file without picture.
     std::vector<std::unique_ptr<TPicture>> Pictures;
+    // Decodes the picture the single picture view is likely to show next, in the background.
+    ReadAhead readAhead;
+    // The way the single picture view last stepped: 1 towards the end of the list, -1 back.
+    int stepDirection = 1;
 
     // Lifecycle.
     void FormCreate(QObject* Sender);
@@ -164,6 +169,9 @@ class TForm1 : public QMainWindow {
     void BtnLastClick(QObject* Sender);
     void mnuFreeSizeClick(QObject* Sender);
     void mnuPopFreeSizeClick(QObject* Sender);
+    // Has the full pixels of the picture after the shown one (in the way of the last step)
+    // decoded in the background, so that the step to it finds them ready.
+    void ReadNextPictureAhead();
 
     // Save As, Copy.
     void mnuSaveAsClick(QObject* Sender);

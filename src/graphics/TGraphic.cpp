@@ -14,14 +14,20 @@ constexpr int64_t kKeptScaledPixels = 512 * 512;
 
 TGraphic::TGraphic(QByteArray bytes) : bytes_(std::move(bytes)) {}
 
-TGraphic::~TGraphic() { PixelCache::Instance().Remove(this); }
+TGraphic::~TGraphic() {
+    PixelCache::Instance().Remove(this);
+}
 
-QImage TGraphic::DecodeFull() const { return rendition_; }
+QImage TGraphic::DecodeFull() const {
+    return rendition_;
+}
 
 QImage TGraphic::FullImage() const {
     QImage image;
     if (PixelCache::Instance().Find(this, image)) return image;
     if (rendition_.width() >= Width() && rendition_.height() >= Height()) return rendition_;
+    const std::lock_guard lock(fullMutex_);
+    if (PixelCache::Instance().Find(this, image)) return image;
     try {
         image = DecodeFull();
     } catch (const std::exception&) {
@@ -89,7 +95,9 @@ void TGraphic::StretchDraw(QPainter& painter, const QRectF& r) const {
     painter.drawImage(QRectF(r.topLeft(), QSizeF(size)), scaled);
 }
 
-void TGraphic::SaveToFile(const std::string& path) const { WriteFileAtomically(path, bytes_); }
+void TGraphic::SaveToFile(const std::string& path) const {
+    WriteFileAtomically(path, bytes_);
+}
 
 std::unique_ptr<QMimeData> TGraphic::ClipboardData() const {
     QImage full = FullImage();

@@ -16,7 +16,7 @@ class QPainter;
 // file and a reduced rendition; full-size pixels are decoded from the bytes on demand and kept
 // only in a small shared cache.
 class TGraphic {
-public:
+  public:
     explicit TGraphic(QByteArray bytes);
     virtual ~TGraphic();
     TGraphic(const TGraphic&) = delete;
@@ -49,7 +49,7 @@ public:
     // is enough; the last size asked for is kept, so a grid of equal cells scales once.
     QImage ScaledTo(QSize size) const;
 
-protected:
+  protected:
     // Decodes the full-size pixels from Bytes(); throws on failure. Raster kinds implement it.
     virtual QImage DecodeFull() const;
 
@@ -60,9 +60,12 @@ protected:
     // Keeps freshly decoded full pixels in the cache, so that the first full draw needs no decode.
     void OfferFullImage(const QImage& full) const;
 
-private:
+  private:
     QByteArray bytes_;
     QImage rendition_;
+    // Held while the full pixels are decoded, so that a second thread asking for them (the
+    // display while they are being read ahead) waits for that decode instead of repeating it.
+    mutable std::mutex fullMutex_;
     mutable std::mutex scaledMutex_;
     mutable QImage scaled_;
 };

@@ -1,6 +1,7 @@
 #include "TStatusBar.h"
 
 #include <QHBoxLayout>
+#include <algorithm>
 
 TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent) {
     setSizeGripEnabled(true);
@@ -29,6 +30,30 @@ TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent) {
     }
     addWidget(row, 1);
     SetPanelWidth(300);
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("LoadProgress"));
+    progress_->setFixedWidth(160);
+    progress_->setFormat(QStringLiteral("%v / %m"));
+    addPermanentWidget(progress_);
+    progress_->hide();
+}
+
+void TStatusBar::ShowProgress(int done, int total) {
+    progress_->setRange(0, std::max(total, 1));
+    progress_->setValue(std::clamp(done, 0, std::max(total, 1)));
+    if (progress_->isHidden()) {
+        progress_->show();
+        // The bar's room is taken from panel 1 here and now, not by a later layout event.
+        if (layout()) layout()->activate();
+        repaint();
+    } else {
+        progress_->repaint();
+    }
+}
+
+void TStatusBar::HideProgress() {
+    if (progress_->isHidden()) return;
+    progress_->hide();
 }
 
 QLabel* TStatusBar::Panel(int panel) const {

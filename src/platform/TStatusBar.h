@@ -1,11 +1,12 @@
 #pragma once
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <array>
 
 // The status bar with two sunken panels: panel 0 of a fixed width, panel 1 reaching to the
-// right end of the bar, and a size grip.
+// right end of the bar or to the progress bar when that is shown, and a size grip.
 class TStatusBar : public QStatusBar {
     Q_OBJECT
   public:
@@ -16,6 +17,14 @@ class TStatusBar : public QStatusBar {
     void SetPanelWidth(int width);  // of panel 0
     QLabel* Panel(int panel) const;
 
+    // The progress bar right of the panels, hidden unless a long load is under way.
+    QProgressBar* Progress() const { return progress_; }
+    // Shows done of total on the progress bar and paints it at once: a load blocks the event
+    // loop, so nothing would be painted otherwise.
+    void ShowProgress(int done, int total);
+    void HideProgress();
+
   private:
     std::array<QLabel*, 2> panels_{};
+    QProgressBar* progress_ = nullptr;
 };

@@ -64,3 +64,12 @@ QImage DecodeBmpFile(const QByteArray& bytes) {
     if (image.format() == QImage::Format_ARGB32 && AllTransparent(image)) image = MakeOpaque(image);
     return image;
 }
+
+QImage DecodeBmpReduced(const QByteArray& bytes, int side, QSize& fullSize) {
+    const ByteReader data(bytes);
+    const Layout layout = ReadLayout(data);
+    fullSize = QSize(layout.info.width, layout.info.height);
+    if (fullSize.width() <= side && fullSize.height() <= side) return QImage();
+    const QSize size = fullSize.scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    return ReduceDibPixels(data, layout.info, layout.pixelOffset, layout.paletteEnd, size);
+}

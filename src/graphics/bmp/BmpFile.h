@@ -7,3 +7,9 @@
 // bitmap header, then the pixels. 32-bit pixels without an alpha mask are opaque, as Windows
 // shows them; so are pixels whose alpha mask reads 0 everywhere. Throws EInvalidGraphic.
 QImage DecodeBmpFile(const QByteArray& bytes);
+
+// The picture reduced to fit side × side (aspect kept), made straight from the stored rows for
+// plain and bit-field pixels, with fullSize set to the picture's own size. A null image when the
+// picture fits already or its pixels take a full decode (run-length, embedded). Throws
+// EInvalidGraphic wherever DecodeBmpFile would.
+QImage DecodeBmpReduced(const QByteArray& bytes, int side, QSize& fullSize);

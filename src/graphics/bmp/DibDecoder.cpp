@@ -7,6 +7,7 @@
 #include "DibEmbedded.h"
 #include "DibPalette.h"
 #include "DibPixels.h"
+#include "DibRendition.h"
 #include "DibRle.h"
 
 namespace {
@@ -55,6 +56,17 @@ QImage DecodeDibPixels(const ByteReader& data, const DibInfo& info, size_t pixel
             image = DecodeDibRows(data, info, pixelOffset, ReadDibPalette(data, info, paletteEnd));
             break;
     }
+    ApplyProfile(data, info, image);
+    return image;
+}
+
+QImage ReduceDibPixels(const ByteReader& data, const DibInfo& info, size_t pixelOffset,
+                       uint64_t paletteEnd, QSize size) {
+    if (info.compression != DibCompression::Rgb && info.compression != DibCompression::BitFields)
+        return QImage();
+    if (pixelOffset >= data.Size()) throw EInvalidGraphic("bitmap has no pixel data");
+    QImage image =
+        DibRowsReduced(data, info, pixelOffset, ReadDibPalette(data, info, paletteEnd), size);
     ApplyProfile(data, info, image);
     return image;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <cstddef>
 #include <cstdint>
 
@@ -13,3 +14,9 @@
 // returned as the pixels give it: what it means is the caller's rule. Throws EInvalidGraphic.
 QImage DecodeDibPixels(const ByteReader& data, const DibInfo& info, size_t pixelOffset,
                        uint64_t paletteEnd);
+
+// The picture reduced to size straight from its stored rows (see DibRowsReduced), with the
+// embedded profile applied; a null image for pixels that are not stored as plain rows
+// (run-length, embedded), which take a full decode. Throws EInvalidGraphic.
+QImage ReduceDibPixels(const ByteReader& data, const DibInfo& info, size_t pixelOffset,
+                       uint64_t paletteEnd, QSize size);

@@ -86,29 +86,48 @@ QImage DecodeDibRows(const ByteReader& data, const DibInfo& info, size_t pixelOf
                      const DibPalette& palette) {
     const int w = info.width;
     const int h = info.height;
-    const int bits = info.bitCount;
-    const uint64_t stride = DibStride(w, bits);
-    const uint64_t lastRow = (uint64_t(w) * uint64_t(bits) + 7) / 8;
-    const uint64_t needed = CheckedAdd(CheckedMul(stride, uint64_t(h - 1)), lastRow);
-    const uint8_t* pixels = data.Sub(pixelOffset, size_t(needed)).Data();
+    const uint64_t stride = DibStride(w, info.bitCount);
+    const uint8_t* pixels = DibRowData(data, info, pixelOffset);
 
-    const bool fields = bits == 16 || bits == 32;
-    const DibBitfields bitfields = fields ? DibBitfields(info) : DibBitfields(DibInfo{});
-    const bool alpha = bits == 64 || (fields && bitfields.HasAlpha());
-    QImage image = AllocateImage(w, h, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const DibRowDecoder rows(info, palette);
+    QImage image =
+        AllocateImage(w, h, rows.HasAlpha() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     for (int y = 0; y < h; ++y) {
         const uint8_t* src = pixels + uint64_t(y) * stride;
-        QRgb* dst = reinterpret_cast<QRgb*>(image.scanLine(info.topDown ? y : h - 1 - y));
-        if (bits <= 8)
-            IndexedRow(src, w, bits, palette, dst);
-        else if (bits == 24)
-            Row24(src, w, dst);
-        else if (bits == 64)
-            Row64(src, w, dst);
-        else
-            FieldsRow(src, w, bits, bitfields, dst);
+        rows.Decode(src, reinterpret_cast<QRgb*>(image.scanLine(info.topDown ? y : h - 1 - y)));
     }
     return image;
+}
+
+const uint8_t* DibRowData(const ByteReader& data, const DibInfo& info, size_t pixelOffset) {
+    const uint64_t stride = DibStride(info.width, info.bitCount);
+    const uint64_t lastRow = (uint64_t(info.width) * uint64_t(info.bitCount) + 7) / 8;
+    const uint64_t needed = CheckedAdd(CheckedMul(stride, uint64_t(info.height - 1)), lastRow);
+    return data.Sub(pixelOffset, size_t(needed)).Data();
+}
+
+DibRowDecoder::DibRowDecoder(const DibInfo& info, const DibPalette& palette)
+    : info_(info),
+      palette_(palette),
+      fields_(info.bitCount == 16 || info.bitCount == 32 ? DibBitfields(info)
+                                                         : DibBitfields(DibInfo{})) {}
+
+bool DibRowDecoder::HasAlpha() const {
+    const int bits = info_.bitCount;
+    return bits == 64 || ((bits == 16 || bits == 32) && fields_.HasAlpha());
+}
+
+void DibRowDecoder::Decode(const uint8_t* src, QRgb* dst) const {
+    const int w = info_.width;
+    const int bits = info_.bitCount;
+    if (bits <= 8)
+        IndexedRow(src, w, bits, palette_, dst);
+    else if (bits == 24)
+        Row24(src, w, dst);
+    else if (bits == 64)
+        Row64(src, w, dst);
+    else
+        FieldsRow(src, w, bits, fields_, dst);
 }
 
 bool AnyTransparent(const QImage& image) {

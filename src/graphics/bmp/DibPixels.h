@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "../ByteReader.h"
+#include "DibBitfields.h"
 #include "DibInfo.h"
 #include "DibPalette.h"
 
@@ -17,6 +18,25 @@ uint64_t DibStride(int width, int bitCount);
 // pixels carry alpha: bit fields with an alpha mask, or 64-bit pixels.
 QImage DecodeDibRows(const ByteReader& data, const DibInfo& info, size_t pixelOffset,
                      const DibPalette& palette);
+
+// The stored rows of uncompressed pixels from pixelOffset, checked to hold every row (only the
+// last row's padding may be missing).
+const uint8_t* DibRowData(const ByteReader& data, const DibInfo& info, size_t pixelOffset);
+
+// Turns one stored row of uncompressed pixels into info.width colours.
+class DibRowDecoder {
+  public:
+    // Throws EInvalidGraphic for bit fields that cannot be used.
+    DibRowDecoder(const DibInfo& info, const DibPalette& palette);
+    // Whether the colours carry alpha (bit fields with an alpha mask, or 64-bit pixels).
+    bool HasAlpha() const;
+    void Decode(const uint8_t* src, QRgb* dst) const;
+
+  private:
+    const DibInfo& info_;
+    const DibPalette& palette_;
+    DibBitfields fields_;
+};
 
 // A new image of the given size and format; throws when memory cannot be had.
 QImage AllocateImage(int width, int height, QImage::Format format);

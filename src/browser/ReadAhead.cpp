@@ -1,0 +1,72 @@
+#include "ReadAhead.h"
+
+#include <system_error>
+
+#include "graphics/PixelCache.h"
+
+ReadAhead::~ReadAhead() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+        pending_.reset();
+    }
+    wake_.notify_all();
+    if (worker_.joinable()) worker_.join();
+}
+
+void ReadAhead::Request(std::shared_ptr<const TGraphic> graphic) {
+    if (!graphic) return;
+    QImage cached;
+    if (PixelCache::Instance().Find(graphic.get(), cached)) return;
+    std::shared_ptr<const TGraphic> replaced;
+    {
+        const std::lock_guard lock(mutex_);
+        if (stopping_) return;
+        if (!worker_.joinable()) {
+            try {
+                worker_ = std::thread(&ReadAhead::Run, this);
+            } catch (const std::system_error&) {
+                return;  // no thread to spare: the picture is decoded when it is shown
+            }
+        }
+        replaced = std::move(pending_);
+        pending_ = std::move(graphic);
+    }
+    wake_.notify_one();
+}
+
+void ReadAhead::Cancel() {
+    std::shared_ptr<const TGraphic> dropped;
+    {
+        const std::lock_guard lock(mutex_);
+        dropped = std::move(pending_);
+    }
+    idle_.notify_all();
+}
+
+void ReadAhead::WaitIdle() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return !pending_ && !busy_; });
+}
+
+void ReadAhead::Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stopping_ || pending_; });
+        if (stopping_) break;
+        std::shared_ptr<const TGraphic> graphic = std::move(pending_);
+        busy_ = true;
+        lock.unlock();
+        // FullImage keeps what it decodes in the cache and swallows a decode failure.
+        try {
+            graphic->FullImage();
+        } catch (...) {
+        }
+        graphic.reset();
+        lock.lock();
+        busy_ = false;
+        idle_.notify_all();
+    }
+    busy_ = false;
+    idle_.notify_all();
+}

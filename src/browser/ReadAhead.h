@@ -1,0 +1,38 @@
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "graphics/TGraphic.h"
+
+// Decodes one picture at full size in the background into the shared pixel cache, so that
+// showing it next needs no decode. One worker thread, asleep while there is nothing to do; a
+// new request replaces one not yet started. The job holds its own reference to the picture, so
+// a folder change or a freed picture never pulls the pixels from under it.
+class ReadAhead {
+  public:
+    ReadAhead() = default;
+    ~ReadAhead();
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // Queues the picture unless its full pixels are cached already. Never waits for a decode.
+    void Request(std::shared_ptr<const TGraphic> graphic);
+    // Drops the request not yet started; a decode under way finishes into the cache.
+    void Cancel();
+    // Waits until no request is pending or under way. For tests.
+    void WaitIdle();
+
+  private:
+    void Run();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::shared_ptr<const TGraphic> pending_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::thread worker_;
+};
