@@ -61,10 +61,12 @@ std::string ResolveTarget(const std::string& path) {
     throw EFCreateError(Display(path) + QStringLiteral(": too many levels of links"));
 }
 
-// Faulting a big buffer's pages in one call instead of one by one inside read() takes about
-// half the time on virtual machines, where a first touch of fresh memory is dear. Kernels
-// before 5.14 refuse the advice; the read then faults the pages in as usual.
-void PopulateForWriting(char* data, size_t size) {
+}  // namespace
+
+// Faulting a big buffer's pages in one call instead of one by one as they are first written
+// takes about half the time on virtual machines, where a first touch of fresh memory is dear.
+// Kernels before 5.14 refuse the advice; the pages are then faulted in as usual.
+void PopulateForWriting(void* data, size_t size) {
 #ifndef MADV_POPULATE_WRITE
     constexpr int MADV_POPULATE_WRITE = 23;
 #endif
@@ -78,8 +80,6 @@ void PopulateForWriting(char* data, size_t size) {
     if (end > begin)
         (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 }
-
-}  // namespace
 
 QByteArray ReadFileBytes(const std::string& path) {
     // Non-blocking open: a fifo given by name must not hang the reader.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <cstddef>
 #include <string>
 
 // File access by byte paths: a name is never decoded, so every listed file can be opened
@@ -14,6 +15,9 @@ QByteArray ReadFileBytes(const std::string& path);
 // there: the data goes to a temporary file in the same folder, which then replaces the target.
 // A link at the target is written through to the file it names. Throws EFCreateError.
 void WriteFileAtomically(const std::string& path, const QByteArray& data);
+
+// Maps the pages of a big buffer that is about to be written in one call; a hint that may fail.
+void PopulateForWriting(void* data, size_t size);
 
 // The extension of the last path component, without the dot, in lower case ASCII; "" if none.
 std::string LowerExtension(const std::string& path);

@@ -4,6 +4,7 @@
 
 #include "../CheckedMath.h"
 #include "../Exception.h"
+#include "../FileIO.h"
 #include "JpegSession.h"
 
 namespace {
@@ -76,6 +77,7 @@ QImage JpegDecoder::Decode(int scaleEighths) {
     QImage image(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
                  QImage::Format_RGB32);
     if (image.isNull()) throw EInvalidGraphic("not enough memory for the picture");
+    PopulateForWriting(image.bits(), static_cast<size_t>(image.sizeInBytes()));
     if (!JpegSessionRead(session_.get(), image.bits(), static_cast<size_t>(image.bytesPerLine())))
         Fail();
     if (cmyk) CmykToRgb(image, cinfo.saw_Adobe_marker);
