@@ -95,7 +95,10 @@ class TestGraphicsCore : public QObject {
         // "日本" in Shift-JIS: not valid UTF-8.
         const std::string path = Path(dir, "\x93\xfa\x96\x7b.dat");
         WriteRaw(path, "abc");
-        QCOMPARE(ReadFileBytes(path), QByteArray("abc"));
+        const QByteArray read = ReadFileBytes(path);
+        // Qt cannot name this file to remove it with the folder: it goes by its bytes.
+        ::unlink(path.c_str());
+        QCOMPARE(read, QByteArray("abc"));
     }
 
     void atomicWriteKeepsOldFileOnFailure() {
