@@ -70,7 +70,7 @@ void PopulateForWriting(void* data, size_t size) {
 #ifndef MADV_POPULATE_WRITE
     constexpr int MADV_POPULATE_WRITE = 23;
 #endif
-    constexpr size_t kWorthIt = size_t{256} << 10;
+    constexpr size_t kWorthIt = size_t{64} << 10;
     if (size < kWorthIt) return;
     const long page = ::sysconf(_SC_PAGESIZE);
     if (page <= 0) return;
