@@ -13,19 +13,9 @@
 #include "dialogs/TUpDown.h"
 #include "platform/MessageBox.h"
 #include "platform/Scaling.h"
+#include "support/ActiveWindow.h"
 
 namespace {
-
-// Makes w the active window. Tests share one X server, so another window may take the
-// activation away; ask again a few times.
-bool Activate(QWidget* w) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        w->raise();
-        w->activateWindow();
-        if (QTest::qWaitForWindowActive(w, 2000)) return true;
-    }
-    return false;
-}
 
 struct Shown {
     TSizeForm form;
