@@ -10,6 +10,7 @@
 #include "graphics/PixelCache.h"
 #include "graphics/TPicture.h"
 #include "graphics/bmp/TBitmap.h"
+#include "support/LittleEndian.h"
 
 namespace {
 
@@ -132,14 +133,6 @@ struct Bmp {
     QByteArray pixels;
     int64_t offBits = -1;  // -1: where the pixels really start
 };
-
-void Put16(QByteArray& b, uint16_t v) {
-    b.append(char(v & 0xFF)).append(char(v >> 8));
-}
-void Put32(QByteArray& b, uint32_t v) {
-    Put16(b, uint16_t(v & 0xFFFF));
-    Put16(b, uint16_t(v >> 16));
-}
 
 QByteArray Build(const Bmp& m) {
     QByteArray header;

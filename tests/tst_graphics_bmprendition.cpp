@@ -7,16 +7,9 @@
 #include "graphics/PixelCache.h"
 #include "graphics/bmp/BmpFile.h"
 #include "graphics/bmp/TBitmap.h"
+#include "support/LittleEndian.h"
 
 namespace {
-
-void Put16(QByteArray& b, uint16_t v) {
-    b.append(char(v & 0xFF)).append(char(v >> 8));
-}
-void Put32(QByteArray& b, uint32_t v) {
-    Put16(b, uint16_t(v & 0xFFFF));
-    Put16(b, uint16_t(v >> 16));
-}
 
 // A bitmap with a V4 header (so that bit fields with alpha fit); height < 0 is top-down.
 // pixel(x, y) gives the stored value of the pixel in display row y.

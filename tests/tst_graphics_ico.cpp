@@ -10,6 +10,7 @@
 #include "graphics/Exception.h"
 #include "graphics/TPicture.h"
 #include "graphics/ico/TIcon.h"
+#include "support/LittleEndian.h"
 
 namespace {
 
@@ -80,14 +81,6 @@ int MaxDifference(const QImage& got, const QImage& ref) {
                               std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
         }
     return worst;
-}
-
-void Put16(QByteArray& b, uint16_t v) {
-    b.append(char(v & 0xFF)).append(char(v >> 8));
-}
-void Put32(QByteArray& b, uint32_t v) {
-    Put16(b, uint16_t(v & 0xFFFF));
-    Put16(b, uint16_t(v >> 16));
 }
 
 // A 4-bit icon image of side × side: colour index 1 (red) everywhere, with the AND mask's bits
