@@ -27,6 +27,7 @@
 #include "platform/Screen.h"
 #include "platform/TApplication.h"
 #include "platform/Volumes.h"
+#include "support/ActiveWindow.h"
 
 namespace {
 
@@ -187,7 +188,7 @@ class TestMainWindow : public QObject {
         // Tab order: drive box, type box, tree, grid; the buttons take no focus.
         for (QToolButton* b : {form->BtnFirst, form->BtnBack, form->BtnNext, form->BtnLast})
             QCOMPARE(b->focusPolicy(), Qt::NoFocus);
-        form->activateWindow();
+        QVERIFY(Activate(form.get()));
         form->DriveBox->setFocus();
         QTRY_VERIFY(form->DriveBox->hasFocus());
         for (QWidget* next :
@@ -223,8 +224,7 @@ class TestMainWindow : public QObject {
             QVERIFY(a->isEnabled());
         }
         // Alt with its letter opens a menu of the bar.
-        form->activateWindow();
-        QTRY_VERIFY(form->isActiveWindow());
+        QVERIFY(Activate(form.get()));
         QTest::keyClick(form.get(), Qt::Key_E, Qt::AltModifier);
         QTRY_VERIFY(form->mnuEdit->isVisible());
         form->mnuEdit->close();
