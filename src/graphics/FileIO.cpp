@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 
 #include "Exception.h"
 #include "Limits.h"
+#include "MappedFiles.h"
 
 namespace {
 
@@ -81,23 +83,28 @@ void PopulateForWriting(void* data, size_t size) {
         (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 }
 
-QByteArray ReadFileBytes(const std::string& path) {
+namespace {
+
+// Opens a regular file for reading, within the readers' size limit.
+int OpenForReading(const std::string& path, struct stat& st) {
     // Non-blocking open: a fifo given by name must not hang the reader.
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) throw EFOpenError(Display(path) + ": " + QString::fromStdString(Reason(errno)));
-    struct stat st;
     if (::fstat(fd.get(), &st) != 0)
         throw EFOpenError(Display(path) + ": " + QString::fromStdString(Reason(errno)));
     if (!S_ISREG(st.st_mode)) throw EFOpenError(Display(path) + QStringLiteral(": not a file"));
     if (static_cast<uint64_t>(st.st_size) > Limits::kMaxFileSize)
         throw EFOpenError(Display(path) + QStringLiteral(": file too large"));
+    return fd.release();
+}
+
+QByteArray ReadOpenFile(const std::string& path, int fd, size_t want) {
     QByteArray data;
-    data.resize(static_cast<qsizetype>(st.st_size));
-    PopulateForWriting(data.data(), static_cast<size_t>(st.st_size));
+    data.resize(static_cast<qsizetype>(want));
+    PopulateForWriting(data.data(), want);
     size_t done = 0;
-    const size_t want = static_cast<size_t>(st.st_size);
     while (done < want) {
-        ssize_t n = ::read(fd.get(), data.data() + done, want - done);
+        ssize_t n = ::read(fd, data.data() + done, want - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             throw EFOpenError(Display(path) + ": " + QString::fromStdString(Reason(errno)));
@@ -107,6 +114,49 @@ QByteArray ReadFileBytes(const std::string& path) {
     }
     data.truncate(static_cast<qsizetype>(done));
     return data;
+}
+
+// Local disk file systems, whose pages stay as long as the file does.
+bool OnLocalDisk(int fd) {
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+        case 0xEF53UL:      // ext2, ext3, ext4
+        case 0x58465342UL:  // xfs
+        case 0x9123683EUL:  // btrfs
+        case 0xF2F52010UL:  // f2fs
+        case 0x2FC12FC1UL:  // zfs
+        case 0xCA451A4EUL:  // bcachefs
+        case 0x01021994UL:  // tmpfs
+        case 0x794C7630UL:  // overlayfs
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+QByteArray ReadFileBytes(const std::string& path) {
+    struct stat st;
+    Fd fd(OpenForReading(path, st));
+    return ReadOpenFile(path, fd.get(), static_cast<size_t>(st.st_size));
+}
+
+FileBytes MapFileBytes(const std::string& path) {
+    // Small files cost little to read and would only crowd the mappings.
+    constexpr size_t kWorthMapping = size_t{64} << 10;
+    struct stat st;
+    Fd fd(OpenForReading(path, st));
+    const size_t size = static_cast<size_t>(st.st_size);
+    if (size >= kWorthMapping && OnLocalDisk(fd.get())) {
+        const unsigned char* data = nullptr;
+        if (auto keeper = MappedFiles::Map(fd.get(), size, &data))
+            return {QByteArray::fromRawData(reinterpret_cast<const char*>(data),
+                                            static_cast<qsizetype>(size)),
+                    std::move(keeper)};
+    }
+    return {ReadOpenFile(path, fd.get(), size), nullptr};
 }
 
 void WriteFileAtomically(const std::string& path, const QByteArray& data) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <cstddef>
+#include <memory>
 #include <string>
 
 // File access by byte paths: a name is never decoded, so every listed file can be opened
@@ -10,6 +11,19 @@
 // Reads a whole regular file. Throws EFOpenError when it cannot be opened or read, is not a
 // regular file, or is larger than the readers accept.
 QByteArray ReadFileBytes(const std::string& path);
+
+// A whole file's bytes. When keeper is set the bytes are a read-only mapping of the file that
+// they do not own (QByteArray::fromRawData): keeper holds the mapping, and no copy of bytes may
+// outlive it.
+struct FileBytes {
+    QByteArray bytes;
+    std::shared_ptr<const void> keeper;
+};
+
+// As ReadFileBytes, but a big file on a local disk is mapped instead of read (see MappedFiles),
+// which spares the copy into fresh memory. Files on removable, network and user-space file
+// systems are read: their pages could vanish with the device while the picture is kept.
+FileBytes MapFileBytes(const std::string& path);
 
 // Writes data so that a failure never leaves a half-written file nor harms the file that was
 // there: the data goes to a temporary file in the same folder, which then replaces the target.

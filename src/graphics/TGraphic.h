@@ -17,7 +17,8 @@ class QPainter;
 // only in a small shared cache.
 class TGraphic {
   public:
-    explicit TGraphic(QByteArray bytes);
+    // keeper, when set, keeps bytes valid: they are a file mapping they do not own (FileBytes).
+    explicit TGraphic(QByteArray bytes, std::shared_ptr<const void> keeper = {});
     virtual ~TGraphic();
     TGraphic(const TGraphic&) = delete;
     TGraphic& operator=(const TGraphic&) = delete;
@@ -35,7 +36,8 @@ class TGraphic {
     // The clipboard form; the caller owns the result. Raster kinds offer their image.
     virtual std::unique_ptr<QMimeData> ClipboardData() const;
 
-    // The file's bytes as loaded.
+    // The file's bytes as loaded. They may be a mapping that lives as long as the graphic: a copy
+    // must not outlive the graphic.
     const QByteArray& Bytes() const { return bytes_; }
 
     // Full-size pixels (decoded on demand, kept in the shared cache). Null if decoding fails.
@@ -61,6 +63,7 @@ class TGraphic {
     void OfferFullImage(const QImage& full) const;
 
   private:
+    std::shared_ptr<const void> keeper_;
     QByteArray bytes_;
     QImage rendition_;
     // Held while the full pixels are decoded, so that a second thread asking for them (the

@@ -23,6 +23,12 @@ void TPicture::LoadFromFile(const std::string& path) {
     if (ext != "bmp" && ext != "ico" && ext != "wmf" && ext != "emf" && ext != "jpg" &&
         ext != "jpeg")
         throw EInvalidGraphic(QStringLiteral("unknown picture file extension"));
+    if (ext == "jpg" || ext == "jpeg") {
+        // A folder's JPEG files are most of its bytes: they stay in the page cache, mapped.
+        FileBytes file = MapFileBytes(path);
+        graphic_ = std::make_shared<TJPEGImage>(std::move(file.bytes), std::move(file.keeper));
+        return;
+    }
     graphic_ = LoadGraphic(ext, ReadFileBytes(path));
 }
 

@@ -3,7 +3,8 @@
 #include "../Limits.h"
 #include "JpegDecoder.h"
 
-TJPEGImage::TJPEGImage(QByteArray bytes) : TGraphic(std::move(bytes)) {
+TJPEGImage::TJPEGImage(QByteArray bytes, std::shared_ptr<const void> keeper)
+    : TGraphic(std::move(bytes), std::move(keeper)) {
     // A reduced decode still reads every scan, so it checks the whole file as a full one would.
     JpegDecoder decoder(Bytes());
     width_ = decoder.Width();

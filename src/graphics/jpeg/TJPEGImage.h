@@ -7,7 +7,8 @@
 class TJPEGImage : public TGraphic {
   public:
     // Decodes bytes; throws EInvalidGraphic when they are not a valid picture of this kind.
-    explicit TJPEGImage(QByteArray bytes);
+    // keeper keeps mapped bytes valid (see TGraphic).
+    explicit TJPEGImage(QByteArray bytes, std::shared_ptr<const void> keeper = {});
 
     int Width() const override { return width_; }
     int Height() const override { return height_; }
