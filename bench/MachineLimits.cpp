@@ -158,6 +158,25 @@ int ReducedScaleDenom(int w, int h, int side) {
     return 1;
 }
 
+OneFile MeasureOneFile(const std::string& file) {
+    OneFile one;
+    const std::vector<unsigned char> data = ReadAll(file);
+    std::vector<unsigned char> out;
+    const bool jpeg = IsJpeg(file);
+    auto work = [&] {
+        if (jpeg)
+            DecodeJpeg(data, 1, out);
+        else
+            ConvertBmp(data, out);
+    };
+    one.fresh = TimeOnce(work);
+    double times[3];
+    for (double& t : times) t = TimeOnce(work);
+    std::sort(std::begin(times), std::end(times));
+    one.mapped = times[1];
+    return one;
+}
+
 MachineLimits MeasureMachineLimits(const std::vector<std::string>& files, int renditionSide) {
     MachineLimits limits;
     std::vector<std::vector<unsigned char>> data(files.size());
@@ -184,17 +203,11 @@ MachineLimits MeasureMachineLimits(const std::vector<std::string>& files, int re
         limits.reducedAllCores = Run(data.size(), cores, decodeAt(limits.scaleDenom));
         limits.fullOneThread = Run(data.size(), 1, decodeAt(1));
         limits.fullAllCores = Run(data.size(), cores, decodeAt(1));
-        std::vector<unsigned char> rows;
-        limits.oneFullFresh = TimeOnce([&] { DecodeJpeg(data[0], 1, rows); });
-        limits.oneFull = TimeOnce([&] { DecodeJpeg(data[0], 1, rows); });
     } else {
         limits.bmpConvertOneThread = Run(data.size(), 1, [&](size_t i) {
             thread_local std::vector<unsigned char> out;
             ConvertBmp(data[i], out);
         });
-        std::vector<unsigned char> out;
-        limits.oneFullFresh = TimeOnce([&] { ConvertBmp(data[0], out); });
-        limits.oneFull = TimeOnce([&] { ConvertBmp(data[0], out); });
     }
     return limits;
 }

@@ -13,15 +13,19 @@ struct MachineLimits {
     double fullOneThread = 0;        // JPEG: decode sum at full size, one thread
     double fullAllCores = 0;         // same, all cores
     double bmpConvertOneThread = 0;  // BMP: reading and converting to 32-bit pixels
-    // The first file alone, from memory, at full size: into memory already mapped (the best the
-    // machine does), and into a fresh buffer whose pages the kernel must first map.
-    double oneFull = 0;
-    double oneFullFresh = 0;
     int scaleDenom = 1;  // the reduced scale used: 1/scaleDenom
     unsigned long long totalBytes = 0;
 };
 
 // The reduced scale that a rendition of longest side `side` needs for a picture of w × h.
 int ReducedScaleDenom(int w, int h, int side);
+
+// One file's full-size decode (or BMP conversion) from memory: the first into a fresh buffer,
+// then the median of three into that buffer again.
+struct OneFile {
+    double fresh = 0;
+    double mapped = 0;
+};
+OneFile MeasureOneFile(const std::string& file);
 
 MachineLimits MeasureMachineLimits(const std::vector<std::string>& files, int renditionSide);

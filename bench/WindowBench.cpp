@@ -262,6 +262,7 @@ class Bench {
             if (!TimeShow(
                     k, [&] { form_->ShowSelectedPicture(); }, figures_.show))
                 continue;
+            figures_.shownFiles.push_back(form_->GetFilePath(k));
             // A user looks at the picture before stepping on.
             Pause(1.0);
             figures_.nextReadyBeforeClick += FullPixelsReady(GraphicAt(k + 1));

@@ -24,6 +24,7 @@ struct WindowFigures {
     std::vector<double> pageRepaint;  // one repaint of the whole visible grid
 
     std::vector<double> show;  // ShowSelectedPicture until Image1 painted the full picture
+    std::vector<std::string> shownFiles;  // the file of each show
     std::vector<double> next;  // the Next button after a pause, until painted
     int nextReadyBeforeClick = 0;
     int timeouts = 0;

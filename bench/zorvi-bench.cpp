@@ -229,18 +229,23 @@ int main(int argc, char** argv) {
                     med(&MachineLimits::fullOneThread));
         std::printf("  %-44s %9.4f s\n", "decode full, all cores",
                     med(&MachineLimits::fullAllCores));
-        std::printf("  %-44s %9.4f s\n", "decode one picture at full size",
-                    med(&MachineLimits::oneFull));
-        std::printf("  %-44s %9.4f s\n", "  the same into a fresh buffer",
-                    med(&MachineLimits::oneFullFresh));
     } else {
         std::printf("  %-44s %9.4f s\n", "BMP convert, one thread",
                     med(&MachineLimits::bmpConvertOneThread));
-        std::printf("  %-44s %9.4f s\n", "convert one picture at full size",
-                    med(&MachineLimits::oneFull));
-        std::printf("  %-44s %9.4f s\n", "  the same into a fresh buffer",
-                    med(&MachineLimits::oneFullFresh));
     }
+    // The pictures the window showed, decoded alone: each show is compared with its own file.
+    std::vector<double> oneMapped, oneFresh, showRatio, showFreshRatio, nextRatio;
+    for (size_t i = 0; i < window.shownFiles.size() && i < window.show.size(); ++i) {
+        const OneFile one = MeasureOneFile(window.shownFiles[i]);
+        oneMapped.push_back(one.mapped);
+        oneFresh.push_back(one.fresh);
+        if (one.mapped > 0) showRatio.push_back(window.show[i] / one.mapped);
+        if (one.fresh > 0) showFreshRatio.push_back(window.show[i] / one.fresh);
+        if (one.mapped > 0 && i < window.next.size()) nextRatio.push_back(window.next[i] / one.mapped);
+    }
+    PrintSeconds(jpeg ? "decode the shown pictures at full size" : "convert the shown pictures",
+                 oneMapped);
+    PrintSeconds("  the same into a fresh buffer", oneFresh);
 
     std::vector<double> one, allCores;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -267,12 +272,10 @@ int main(int argc, char** argv) {
         PrintRatio("grid complete", grid, med(&MachineLimits::readSeconds), "read time");
     PrintRatio("peak resident, folder loaded", static_cast<double>(window.peakLoaded),
                static_cast<double>(l0.totalBytes), "files' size");
-    PrintRatio("show one picture", Median(window.show), med(&MachineLimits::oneFull),
-               "one full decode");
-    PrintRatio("  the same", Median(window.show), med(&MachineLimits::oneFullFresh),
-               "one full decode into a fresh buffer");
-    PrintRatio("next after a pause", Median(window.next), med(&MachineLimits::oneFull),
-               "one full decode");
+    // Medians of the per-run ratios, each show against its own picture's decode.
+    PrintRatio("show one picture", Median(showRatio), 1.0, "its full decode");
+    PrintRatio("  the same", Median(showFreshRatio), 1.0, "its full decode into a fresh buffer");
+    PrintRatio("next after a pause", Median(nextRatio), 1.0, "a full decode of the picture shown");
     std::printf("  %-44s %9.2f ms (%d cells)\n", "page repaint", Median(window.pageRepaint) * 1e3,
                 window.pageCells);
     std::printf("\nload average at the end: %s\n", LoadAverage().c_str());

@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <new>
 
 #include "PictureLoader.h"
+#include "graphics/PixelBuffers.h"
 #include "TForm1.h"
 #include "platform/DisplayName.h"
 #include "platform/Screen.h"
@@ -60,6 +62,11 @@ void TForm1::LoadPictures() {
     } catch (const std::bad_alloc&) {
         // The files from here on stay without picture.
     }
+    uint64_t biggest = 0;
+    for (const auto& picture : Pictures)
+        if (picture && picture->Graphic())
+            biggest = std::max(biggest, picture->Graphic()->FullBufferBytes());
+    readAhead.KeepBufferReady(biggest);
     LayoutGrid(false);
 }
 
@@ -67,6 +74,8 @@ void TForm1::ClearPictures() {
     readAhead.Cancel();
     for (auto& picture : Pictures) picture.reset();
     Pictures.clear();
+    // Buffers sized for the pictures of the folder left are of no use to the next one.
+    PixelBuffers::Trim();
 }
 
 std::string TForm1::GetFilePath(int i) const {

@@ -1,7 +1,10 @@
 #include "ReadAhead.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <system_error>
 
+#include "graphics/PixelBuffers.h"
 #include "graphics/PixelCache.h"
 
 ReadAhead::~ReadAhead() {
@@ -21,16 +24,30 @@ void ReadAhead::Request(std::shared_ptr<const TGraphic> graphic) {
     std::shared_ptr<const TGraphic> replaced;
     {
         const std::lock_guard lock(mutex_);
-        if (stopping_) return;
-        if (!worker_.joinable()) {
-            try {
-                worker_ = std::thread(&ReadAhead::Run, this);
-            } catch (const std::system_error&) {
-                return;  // no thread to spare: the picture is decoded when it is shown
-            }
-        }
+        // No thread to spare: the picture is decoded when it is shown.
+        if (stopping_ || !StartWorker()) return;
         replaced = std::move(pending_);
         pending_ = std::move(graphic);
+    }
+    wake_.notify_one();
+}
+
+bool ReadAhead::StartWorker() {
+    if (worker_.joinable()) return true;
+    try {
+        worker_ = std::thread(&ReadAhead::Run, this);
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+void ReadAhead::KeepBufferReady(uint64_t bytes) {
+    {
+        const std::lock_guard lock(mutex_);
+        readyBytes_ = bytes;
+        if (!bytes || stopping_ || !StartWorker()) return;
+        prepare_ = true;
     }
     wake_.notify_one();
 }
@@ -40,29 +57,37 @@ void ReadAhead::Cancel() {
     {
         const std::lock_guard lock(mutex_);
         dropped = std::move(pending_);
+        readyBytes_ = 0;
+        prepare_ = false;
     }
     idle_.notify_all();
 }
 
 void ReadAhead::WaitIdle() {
     std::unique_lock lock(mutex_);
-    idle_.wait(lock, [&] { return !pending_ && !busy_; });
+    idle_.wait(lock, [&] { return !pending_ && !prepare_ && !busy_; });
 }
 
 void ReadAhead::Run() {
+    // The ready buffer is for pictures shown without warning, not for the ones read ahead.
+    const PixelBuffers::KeepForOthers keep(1);
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return stopping_ || pending_; });
+        wake_.wait(lock, [&] { return stopping_ || pending_ || prepare_; });
         if (stopping_) break;
         std::shared_ptr<const TGraphic> graphic = std::move(pending_);
+        // A picture shown may have taken the ready buffer: make the next one after the decode.
+        prepare_ = false;
+        const uint64_t ready = readyBytes_;
         busy_ = true;
         lock.unlock();
         // FullImage keeps what it decodes in the cache and swallows a decode failure.
         try {
-            graphic->FullImage();
+            if (graphic) graphic->FullImage();
         } catch (...) {
         }
         graphic.reset();
+        PixelBuffers::Prepare(static_cast<size_t>(std::min<uint64_t>(ready, SIZE_MAX)));
         lock.lock();
         busy_ = false;
         idle_.notify_all();

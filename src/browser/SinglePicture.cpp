@@ -43,7 +43,12 @@ void TForm1::ShowSelectedPicture() {
     } else {
         EnableNavButtons(0);
     }
-    if (picture && !DirectMode) ReadNextPictureAhead();
+    if (picture && !DirectMode) {
+        // The picture shown first, then the next one in the background: decoding both at once
+        // would slow the one the user is waiting for.
+        if (const TGraphic* graphic = picture->Graphic()) graphic->FullImage();
+        ReadNextPictureAhead();
+    }
 }
 
 void TForm1::ReadNextPictureAhead() {

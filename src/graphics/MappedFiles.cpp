@@ -168,6 +168,14 @@ std::shared_ptr<const void> Map(int fd, size_t size, const unsigned char** data)
     return std::shared_ptr<const void>(mapped, [at](const void*) { Arena::Instance().Give(at); });
 }
 
+void Evict(const void* data, size_t size) {
+    if (!size || !Contains(data)) return;
+    const uintptr_t page = Arena::Instance().Page();
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(data) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(data) + size;
+    (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+
 bool Contains(const void* p) {
     return Arena::Instance().Contains(reinterpret_cast<uintptr_t>(p));
 }

@@ -20,6 +20,11 @@ namespace MappedFiles {
 // system refused. The caller then reads the file instead.
 std::shared_ptr<const void> Map(int fd, size_t size, const unsigned char** data);
 
+// Lets the pages of [data, data + size) go from the process's memory when data is a mapping made
+// by Map; they are read again from the page cache (or the file) when next needed. Does nothing
+// for other memory.
+void Evict(const void* data, size_t size);
+
 // Whether p lies inside a mapping made by Map that is still held.
 bool Contains(const void* p);
 

@@ -43,6 +43,10 @@ class TGraphic {
     // Full-size pixels (decoded on demand, kept in the shared cache). Null if decoding fails.
     QImage FullImage() const;
 
+    // Bytes of the pooled buffer (PixelBuffers) that decoding the full pixels takes; 0 for kinds
+    // that do not decode into one.
+    virtual uint64_t FullBufferBytes() const { return 0; }
+
     // The reduced rendition made at load time: at most Limits::kRenditionSide on its longest
     // side, or the full picture when that is smaller.
     QImage Rendition() const { return rendition_; }

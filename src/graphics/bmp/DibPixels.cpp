@@ -1,3 +1,4 @@
+#include "../PixelBuffers.h"
 #include "DibPixels.h"
 
 #include <array>
@@ -77,7 +78,7 @@ uint64_t DibStride(int width, int bitCount) {
 
 QImage AllocateImage(int width, int height, QImage::Format format) {
     CheckPictureSize(width, height);
-    QImage image(width, height, format);
+    QImage image = PixelBuffers::NewImage(width, height, format);
     if (image.isNull()) throw EInvalidGraphic("not enough memory for the picture");
     return image;
 }

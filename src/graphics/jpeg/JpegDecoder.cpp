@@ -4,7 +4,7 @@
 
 #include "../CheckedMath.h"
 #include "../Exception.h"
-#include "../FileIO.h"
+#include "../PixelBuffers.h"
 #include "JpegSession.h"
 
 namespace {
@@ -74,10 +74,10 @@ QImage JpegDecoder::Decode(int scaleEighths) {
     const jpeg_decompress_struct& cinfo = session_->cinfo;
     CheckPictureSize(cinfo.output_width, cinfo.output_height);
     if (cinfo.output_components != 4) throw EInvalidGraphic("unexpected JPEG output");
-    QImage image(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
-                 QImage::Format_RGB32);
+    QImage image = PixelBuffers::NewImage(static_cast<int>(cinfo.output_width),
+                                          static_cast<int>(cinfo.output_height),
+                                          QImage::Format_RGB32);
     if (image.isNull()) throw EInvalidGraphic("not enough memory for the picture");
-    PopulateForWriting(image.bits(), static_cast<size_t>(image.sizeInBytes()));
     if (!JpegSessionRead(session_.get(), image.bits(), static_cast<size_t>(image.bytesPerLine())))
         Fail();
     if (cmyk) CmykToRgb(image, cinfo.saw_Adobe_marker);

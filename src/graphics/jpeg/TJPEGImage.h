@@ -12,6 +12,7 @@ class TJPEGImage : public TGraphic {
 
     int Width() const override { return width_; }
     int Height() const override { return height_; }
+    uint64_t FullBufferBytes() const override { return uint64_t(Width()) * uint64_t(Height()) * 4; }
 
     // Decodes a whole JPEG file at full size as 24-bit colour (QImage::Format_RGB32); throws
     // EInvalidGraphic on a fatal decoder error. A file cut short decodes, its rest grey.
