@@ -9,6 +9,7 @@
 
 #include "browser/PictureLoader.h"
 #include "browser/TForm1.h"
+#include "graphics/PixelBuffers.h"
 #include "graphics/PixelCache.h"
 #include "platform/TApplication.h"
 #include "support/TestPictures.h"
@@ -207,6 +208,37 @@ class TestLoading : public QObject {
         form->MoveSelection(1);
         form->readAhead.WaitIdle();
         QVERIFY(PixelCache::Instance().Bytes() <= uint64_t(600 * 400 * 4));
+    }
+
+    // A folder of big pictures keeps one buffer of their size ready, again after a picture has
+    // been shown and the next read ahead; a folder of small ones keeps none.
+    void bufferKeptReadyForBigPictures() {
+        QTemporaryDir dir, other;
+        const QSize big(1200, 1000);  // 4.8 MB of pixels
+        Open(MakeFolder(dir, 3, [](int) { return QSize(1200, 1000); }));
+        form->readAhead.WaitIdle();
+        const size_t bytes = size_t(big.width()) * big.height() * 4;
+        QCOMPARE(PixelBuffers::FreeCount(), size_t(1));
+        QVERIFY(PixelBuffers::FreeBytes() >= bytes);
+
+        PixelCache::Instance().Clear();
+        form->mnuSelectClick(nullptr);
+        form->readAhead.WaitIdle();
+        QImage shown, next;
+        QVERIFY(PixelCache::Instance().Find(form->PictureAt(0)->Graphic(), shown));
+        QVERIFY(PixelCache::Instance().Find(form->PictureAt(1)->Graphic(), next));
+        QCOMPARE(shown.pixel(600, 500), ColourOf(0).rgb());
+        QCOMPARE(next.pixel(600, 500), ColourOf(1).rgb());
+        QCOMPARE(PixelBuffers::FreeCount(), size_t(1));
+        shown = next = QImage();
+
+        // Buffers left idle go back to the system.
+        form->readAhead.idleBufferLife = std::chrono::milliseconds(50);
+        form->PathDir->SetPath(MakeFolder(other, 2, [](int) { return QSize(300, 200); }), true);
+        form->RefreshFolder();
+        form->readAhead.WaitIdle();
+        PixelCache::Instance().Clear();
+        QTRY_COMPARE(PixelBuffers::FreeCount(), size_t(0));
     }
 
     // A folder change while a picture is being read ahead frees it once the decode is done.

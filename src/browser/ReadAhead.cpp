@@ -7,6 +7,23 @@
 #include "graphics/PixelBuffers.h"
 #include "graphics/PixelCache.h"
 
+ReadAhead::ReadAhead() {
+    idleTimer_.setSingleShot(true);
+    QObject::connect(&idleTimer_, &QTimer::timeout, [this] {
+        uint64_t keep;
+        {
+            const std::lock_guard lock(mutex_);
+            keep = readyBytes_;
+        }
+        PixelBuffers::TrimIdle(std::chrono::milliseconds(0),
+                               static_cast<size_t>(std::min<uint64_t>(keep, SIZE_MAX)));
+    });
+}
+
+void ReadAhead::RestartIdleTimer() {
+    idleTimer_.start(idleBufferLife);
+}
+
 ReadAhead::~ReadAhead() {
     {
         const std::lock_guard lock(mutex_);
@@ -18,6 +35,7 @@ ReadAhead::~ReadAhead() {
 }
 
 void ReadAhead::Request(std::shared_ptr<const TGraphic> graphic) {
+    RestartIdleTimer();
     if (!graphic) return;
     QImage cached;
     if (PixelCache::Instance().Find(graphic.get(), cached)) return;
@@ -43,6 +61,7 @@ bool ReadAhead::StartWorker() {
 }
 
 void ReadAhead::KeepBufferReady(uint64_t bytes) {
+    RestartIdleTimer();
     {
         const std::lock_guard lock(mutex_);
         readyBytes_ = bytes;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QTimer>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -9,12 +11,14 @@
 
 // Decodes one picture at full size in the background into the shared pixel cache, so that
 // showing it next needs no decode, and keeps a buffer for the folder's biggest picture ready
-// (PixelBuffers::Prepare), so that a picture shown without warning decodes at full speed. One worker thread, asleep while there is nothing to do; a
+// (PixelBuffers::Prepare), so that a picture shown without warning decodes at full speed. Used
+// from the UI thread; once nothing has been asked of it for idleBufferLife, free buffers other
+// than the ready one go back to the system. One worker thread, asleep while there is nothing to do; a
 // new request replaces one not yet started. The job holds its own reference to the picture, so
 // a folder change or a freed picture never pulls the pixels from under it.
 class ReadAhead {
   public:
-    ReadAhead() = default;
+    ReadAhead();
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -30,8 +34,11 @@ class ReadAhead {
     // Waits until no request is pending or under way. For tests.
     void WaitIdle();
 
+    std::chrono::milliseconds idleBufferLife{10'000};
+
   private:
     void Run();
+    void RestartIdleTimer();
     bool StartWorker();
 
     std::mutex mutex_;
@@ -43,4 +50,5 @@ class ReadAhead {
     bool busy_ = false;
     bool stopping_ = false;
     std::thread worker_;
+    QTimer idleTimer_;
 };

@@ -32,19 +32,12 @@ void OnBusError(int sig, siginfo_t* info, void* context) {
             MAP_FAILED)
             return;
     }
-    if ((gPrevious.sa_flags & SA_SIGINFO) && gPrevious.sa_sigaction) {
-        gPrevious.sa_sigaction(sig, info, context);
-        return;
-    }
-    if (!(gPrevious.sa_flags & SA_SIGINFO) && gPrevious.sa_handler != SIG_DFL &&
-        gPrevious.sa_handler != SIG_IGN) {
-        gPrevious.sa_handler(sig);
-        return;
-    }
-    // The faulting read runs again on return and now ends the program as it would have.
-    struct sigaction fallback = {};
-    fallback.sa_handler = SIG_DFL;
-    ::sigaction(SIGBUS, &fallback, nullptr);
+    // Not ours: hand the signal back to whoever had it before (the default action ends the
+    // program) and let the faulting read run again, so that it reaches them as if we had never
+    // been there.
+    ::sigaction(SIGBUS, &gPrevious, nullptr);
+    (void)sig;
+    (void)context;
 }
 
 void* Reserve(void* at, size_t size, int extra) {

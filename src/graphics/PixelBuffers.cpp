@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -18,9 +19,12 @@ constexpr size_t kIdleBytes = size_t{192} << 20;
 // Free buffers that decodes on this thread leave to others (see KeepForOthers).
 thread_local size_t tLeave = 0;
 
+using Clock = std::chrono::steady_clock;
+
 struct Buffer {
     void* data;
     size_t capacity;
+    Clock::time_point freedAt{};
 };
 
 class Pool {
@@ -72,6 +76,7 @@ class Pool {
         std::vector<Buffer> dropped;
         {
             const std::lock_guard lock(mutex_);
+            buffer.freedAt = Clock::now();
             free_.push_back(buffer);
             freeBytes_ += buffer.capacity;
             // The longest free go first.
@@ -92,6 +97,35 @@ class Pool {
             freeBytes_ = 0;
         }
         for (const Buffer& b : dropped) ::munmap(b.data, b.capacity);
+    }
+
+    // Drops the buffers free for at least idle, but one that fits keep; tells whether buffers other
+    // than that one are still free.
+    bool TrimIdle(std::chrono::milliseconds idle, size_t keep) {
+        std::vector<Buffer> dropped;
+        bool othersLeft = false;
+        {
+            const std::lock_guard lock(mutex_);
+            const Clock::time_point now = Clock::now();
+            bool kept = false;
+            // Newest first, so that the buffer kept is the one freed last.
+            for (size_t i = free_.size(); i-- > 0;) {
+                const Buffer b = free_[i];
+                if (!kept && keep && Fits(b.capacity, keep)) {
+                    kept = true;
+                    continue;
+                }
+                if (now - b.freedAt < idle) {
+                    othersLeft = true;
+                    continue;
+                }
+                dropped.push_back(b);
+                freeBytes_ -= b.capacity;
+                free_.erase(free_.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        }
+        for (const Buffer& b : dropped) ::munmap(b.data, b.capacity);
+        return othersLeft;
     }
 
     size_t FreeCount() {
@@ -177,6 +211,10 @@ KeepForOthers::KeepForOthers(size_t buffers) : previous_(tLeave) {
 
 KeepForOthers::~KeepForOthers() {
     tLeave = previous_;
+}
+
+bool TrimIdle(std::chrono::milliseconds idle, size_t keep) {
+    return Pool::Instance().TrimIdle(idle, keep);
 }
 
 size_t FreeCount() {

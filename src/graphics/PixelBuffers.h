@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <chrono>
 #include <cstddef>
 
 // Memory for full-size pictures. On virtual machines the first write to memory the process has
@@ -37,6 +38,10 @@ class KeepForOthers {
 
 // Gives every free buffer back to the system.
 void Trim();
+
+// Gives back the buffers that have been free for at least idle, except one that fits keep (the
+// buffer kept ready). Tells whether other free buffers are left, to be trimmed later.
+bool TrimIdle(std::chrono::milliseconds idle, size_t keep);
 
 // Free buffers in the pool, and their bytes. For tests.
 size_t FreeCount();
