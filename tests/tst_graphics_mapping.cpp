@@ -26,6 +26,21 @@ QByteArray ReadAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Resident kilobytes of the mapping that starts at p, from /proc/self/smaps; -1 if none starts there.
+long ResidentKb(const void* p) {
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly | QIODevice::Text)) return -1;
+    const QByteArray start = QByteArray::number(reinterpret_cast<quintptr>(p), 16) + '-';
+    bool inside = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        if (!line.isEmpty() && !line.contains(':')) inside = false;
+        if (line.startsWith(start)) inside = true;
+        if (inside && line.startsWith("Rss:"))
+            return line.mid(4).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
 std::string Native(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
@@ -68,6 +83,12 @@ class TestMapping : public QObject {
             const QImage read = TJPEGImage::Decode(original);
             QVERIFY(!read.isNull());
             QCOMPARE(graphic->FullImage(), read);
+
+            // Once read, the file's pages can leave the process and come back when read again.
+            QVERIFY(ResidentKb(graphic->Bytes().constData()) > 0);
+            MappedFiles::EvictAll();
+            QCOMPARE(ResidentKb(graphic->Bytes().constData()), 0L);
+            QCOMPARE(graphic->Bytes(), original);
 
             const QString saved = dir.filePath(QStringLiteral("saved.jpg"));
             picture.SaveToFile(Native(saved));

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <system_error>
 
+#include "graphics/MappedFiles.h"
 #include "graphics/PixelBuffers.h"
 #include "graphics/PixelCache.h"
 
@@ -65,7 +66,8 @@ void ReadAhead::KeepBufferReady(uint64_t bytes) {
     {
         const std::lock_guard lock(mutex_);
         readyBytes_ = bytes;
-        if (!bytes || stopping_ || !StartWorker()) return;
+        // Even with no buffer to make ready, the worker lets the load's file pages go.
+        if (stopping_ || !StartWorker()) return;
         prepare_ = true;
     }
     wake_.notify_one();
@@ -106,6 +108,9 @@ void ReadAhead::Run() {
         } catch (...) {
         }
         graphic.reset();
+        // File pages that the load or this decode read go back to the page cache first, so
+        // that the buffer made ready does not add to them.
+        MappedFiles::EvictAll();
         PixelBuffers::Prepare(static_cast<size_t>(std::min<uint64_t>(ready, SIZE_MAX)));
         lock.lock();
         busy_ = false;

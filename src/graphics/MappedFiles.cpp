@@ -12,8 +12,9 @@
 
 namespace {
 
-// Address space only: nothing in it is memory until a file is mapped there.
-constexpr size_t kReserveBytes[] = {size_t{1} << 38, size_t{1} << 35, size_t{1} << 32};
+// Address space only: nothing in it is memory until a file is mapped there. When it is full,
+// files are read instead.
+constexpr size_t kReserveBytes[] = {size_t{1} << 36, size_t{1} << 34, size_t{1} << 32};
 // Each mapping splits the reservation, costing the process about two of its 65530 memory areas;
 // beyond this many files are read instead.
 constexpr size_t kMaxMappings = 8192;
@@ -97,6 +98,12 @@ class Arena {
         return p < it->first + it->second;
     }
 
+    void EvictAll() {
+        std::lock_guard lock(mutex_);
+        for (const auto& [at, len] : used_)
+            (void)::madvise(reinterpret_cast<void*>(at), len, MADV_DONTNEED);
+    }
+
     size_t Count() {
         std::lock_guard lock(mutex_);
         return used_.size();
@@ -161,12 +168,8 @@ std::shared_ptr<const void> Map(int fd, size_t size, const unsigned char** data)
     return std::shared_ptr<const void>(mapped, [at](const void*) { Arena::Instance().Give(at); });
 }
 
-void Evict(const void* data, size_t size) {
-    if (!size || !Contains(data)) return;
-    const uintptr_t page = Arena::Instance().Page();
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(data) & ~(page - 1);
-    const uintptr_t end = reinterpret_cast<uintptr_t>(data) + size;
-    (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+void EvictAll() {
+    Arena::Instance().EvictAll();
 }
 
 bool Contains(const void* p) {

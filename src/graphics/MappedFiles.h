@@ -20,10 +20,10 @@ namespace MappedFiles {
 // system refused. The caller then reads the file instead.
 std::shared_ptr<const void> Map(int fd, size_t size, const unsigned char** data);
 
-// Lets the pages of [data, data + size) go from the process's memory when data is a mapping made
-// by Map; they are read again from the page cache (or the file) when next needed. Does nothing
-// for other memory.
-void Evict(const void* data, size_t size);
+// Lets the pages of every mapping go from the process's memory: mapped bytes are read again only
+// to show or save a picture, and until then they are the page cache's, not the program's. They
+// come back from the page cache (or the file) when next read. Safe while they are being read.
+void EvictAll();
 
 // Whether p lies inside a mapping made by Map that is still held.
 bool Contains(const void* p);

@@ -1,7 +1,6 @@
 #include "TJPEGImage.h"
 
 #include "../Limits.h"
-#include "../MappedFiles.h"
 #include "JpegDecoder.h"
 
 TJPEGImage::TJPEGImage(QByteArray bytes, std::shared_ptr<const void> keeper)
@@ -14,9 +13,6 @@ TJPEGImage::TJPEGImage(QByteArray bytes, std::shared_ptr<const void> keeper)
     const QImage decoded = decoder.Decode(scale);
     SetRenditionFrom(decoded);
     if (scale == 8) OfferFullImage(decoded);
-    // Mapped bytes are read again only to show or save the picture: until then they are the page
-    // cache's, not the program's.
-    MappedFiles::Evict(Bytes().constData(), static_cast<size_t>(Bytes().size()));
 }
 
 QImage TJPEGImage::DecodeFull() const {
