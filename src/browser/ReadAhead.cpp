@@ -113,6 +113,13 @@ void ReadAhead::Run() {
         MappedFiles::EvictAll();
         PixelBuffers::Prepare(static_cast<size_t>(std::min<uint64_t>(ready, SIZE_MAX)));
         lock.lock();
+        // The folder changed meanwhile: the buffer just made is for pictures that are gone.
+        if (readyBytes_ != ready) {
+            const size_t keep = static_cast<size_t>(std::min<uint64_t>(readyBytes_, SIZE_MAX));
+            lock.unlock();
+            PixelBuffers::TrimIdle(std::chrono::milliseconds(0), keep);
+            lock.lock();
+        }
         busy_ = false;
         idle_.notify_all();
     }
