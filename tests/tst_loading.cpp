@@ -210,7 +210,7 @@ class TestLoading : public QObject {
         QVERIFY(PixelCache::Instance().Bytes() <= uint64_t(600 * 400 * 4));
     }
 
-    // A folder of big pictures keeps one buffer of their size ready, again after a picture has
+    // A folder of big pictures keeps two buffers of their size ready, again after a picture has
     // been shown and the next read ahead; a folder of small ones keeps none.
     void bufferKeptReadyForBigPictures() {
         QTemporaryDir dir, other;
@@ -218,8 +218,8 @@ class TestLoading : public QObject {
         Open(MakeFolder(dir, 3, [](int) { return QSize(1200, 1000); }));
         form->readAhead.WaitIdle();
         const size_t bytes = size_t(big.width()) * big.height() * 4;
-        QCOMPARE(PixelBuffers::FreeCount(), size_t(1));
-        QVERIFY(PixelBuffers::FreeBytes() >= bytes);
+        QCOMPARE(PixelBuffers::FreeCount(), size_t(2));
+        QVERIFY(PixelBuffers::FreeBytes() >= 2 * bytes);
 
         PixelCache::Instance().Clear();
         form->mnuSelectClick(nullptr);
@@ -229,7 +229,7 @@ class TestLoading : public QObject {
         QVERIFY(PixelCache::Instance().Find(form->PictureAt(1)->Graphic(), next));
         QCOMPARE(shown.pixel(600, 500), ColourOf(0).rgb());
         QCOMPARE(next.pixel(600, 500), ColourOf(1).rgb());
-        QCOMPARE(PixelBuffers::FreeCount(), size_t(1));
+        QCOMPARE(PixelBuffers::FreeCount(), size_t(2));
         shown = next = QImage();
 
         // Buffers left idle go back to the system.

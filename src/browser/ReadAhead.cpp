@@ -1,5 +1,8 @@
 #include "ReadAhead.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <system_error>
@@ -7,6 +10,12 @@
 #include "graphics/MappedFiles.h"
 #include "graphics/PixelBuffers.h"
 #include "graphics/PixelCache.h"
+
+namespace {
+// Buffers kept ready: one for a picture the user opens, one for a second opened before the
+// first one's neighbour has been read ahead and the buffers made again.
+constexpr size_t kReadyBuffers = 2;
+}  // namespace
 
 ReadAhead::ReadAhead() {
     idleTimer_.setSingleShot(true);
@@ -17,7 +26,8 @@ ReadAhead::ReadAhead() {
             keep = readyBytes_;
         }
         PixelBuffers::TrimIdle(std::chrono::milliseconds(0),
-                               static_cast<size_t>(std::min<uint64_t>(keep, SIZE_MAX)));
+                               static_cast<size_t>(std::min<uint64_t>(keep, SIZE_MAX)),
+                               kReadyBuffers);
     });
 }
 
@@ -90,6 +100,9 @@ void ReadAhead::WaitIdle() {
 }
 
 void ReadAhead::Run() {
+    // Background work: a folder loading on every core comes first. A thread's nice value is
+    // its own on Linux; a refusal leaves it at the usual priority.
+    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
     // The ready buffer is for pictures shown without warning, not for the ones read ahead.
     const PixelBuffers::KeepForOthers keep(1);
     std::unique_lock lock(mutex_);
@@ -111,13 +124,14 @@ void ReadAhead::Run() {
         // File pages that the load or this decode read go back to the page cache first, so
         // that the buffer made ready does not add to them.
         MappedFiles::EvictAll();
-        PixelBuffers::Prepare(static_cast<size_t>(std::min<uint64_t>(ready, SIZE_MAX)));
+        PixelBuffers::Prepare(static_cast<size_t>(std::min<uint64_t>(ready, SIZE_MAX)),
+                              kReadyBuffers);
         lock.lock();
         // The folder changed meanwhile: the buffer just made is for pictures that are gone.
         if (readyBytes_ != ready) {
             const size_t keep = static_cast<size_t>(std::min<uint64_t>(readyBytes_, SIZE_MAX));
             lock.unlock();
-            PixelBuffers::TrimIdle(std::chrono::milliseconds(0), keep);
+            PixelBuffers::TrimIdle(std::chrono::milliseconds(0), keep, kReadyBuffers);
             lock.lock();
         }
         busy_ = false;

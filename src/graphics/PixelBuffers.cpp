@@ -65,11 +65,11 @@ class Pool {
         return true;
     }
 
-    bool HasFree(size_t need) {
+    size_t FreeFitting(size_t need) {
         const std::lock_guard lock(mutex_);
-        for (const Buffer& b : free_)
-            if (Fits(b.capacity, need)) return true;
-        return false;
+        size_t n = 0;
+        for (const Buffer& b : free_) n += Fits(b.capacity, need);
+        return n;
     }
 
     void Give(Buffer buffer) {
@@ -101,18 +101,18 @@ class Pool {
 
     // Drops the buffers free for at least idle, but one that fits keep; tells whether buffers other
     // than that one are still free.
-    bool TrimIdle(std::chrono::milliseconds idle, size_t keep) {
+    bool TrimIdle(std::chrono::milliseconds idle, size_t keep, size_t keepCount) {
         std::vector<Buffer> dropped;
         bool othersLeft = false;
         {
             const std::lock_guard lock(mutex_);
             const Clock::time_point now = Clock::now();
-            bool kept = false;
-            // Newest first, so that the buffer kept is the one freed last.
+            size_t kept = 0;
+            // Newest first, so that the buffers kept are the ones freed last.
             for (size_t i = free_.size(); i-- > 0;) {
                 const Buffer b = free_[i];
-                if (!kept && keep && Fits(b.capacity, keep)) {
-                    kept = true;
+                if (kept < keepCount && keep && Fits(b.capacity, keep)) {
+                    ++kept;
                     continue;
                 }
                 if (now - b.freedAt < idle) {
@@ -189,16 +189,17 @@ QImage NewImage(int width, int height, QImage::Format format) {
     return image;
 }
 
-void Prepare(size_t bytes) {
+void Prepare(size_t bytes, size_t count) {
     if (bytes < kPooledBytes) return;
     Pool& pool = Pool::Instance();
-    if (pool.HasFree(bytes)) return;
-    Buffer buffer;
-    if (!pool.Take(bytes, 0, buffer)) return;
-    // One write a page is what the first touch costs; the contents do not matter.
-    auto* bytesOf = static_cast<volatile unsigned char*>(buffer.data);
-    for (size_t at = 0; at < buffer.capacity; at += pool.Page()) bytesOf[at] = 0;
-    pool.Give(buffer);
+    for (size_t have = pool.FreeFitting(bytes); have < count; ++have) {
+        Buffer buffer;
+        if (!pool.Take(bytes, SIZE_MAX, buffer)) return;  // always a new one
+        // One write a page is what the first touch costs; the contents do not matter.
+        auto* bytesOf = static_cast<volatile unsigned char*>(buffer.data);
+        for (size_t at = 0; at < buffer.capacity; at += pool.Page()) bytesOf[at] = 0;
+        pool.Give(buffer);
+    }
 }
 
 void Trim() {
@@ -213,8 +214,8 @@ KeepForOthers::~KeepForOthers() {
     tLeave = previous_;
 }
 
-bool TrimIdle(std::chrono::milliseconds idle, size_t keep) {
-    return Pool::Instance().TrimIdle(idle, keep);
+bool TrimIdle(std::chrono::milliseconds idle, size_t keep, size_t keepCount) {
+    return Pool::Instance().TrimIdle(idle, keep, keepCount);
 }
 
 size_t FreeCount() {

@@ -17,10 +17,10 @@ inline constexpr size_t kPooledBytes = size_t{4} << 20;
 // image when there is no memory for it. Its pixels are not cleared.
 QImage NewImage(int width, int height, QImage::Format format);
 
-// Makes sure a free buffer of at least bytes is in the pool, its pages written once so that the
-// next picture of that size is decoded at full speed. Slow for big sizes: call it off the UI
-// thread. Sizes below kPooledBytes are ignored.
-void Prepare(size_t bytes);
+// Makes sure count free buffers of at least bytes are in the pool, their pages written once so
+// that the next pictures of that size are decoded at full speed. Slow for big sizes: call it off
+// the UI thread. Sizes below kPooledBytes are ignored.
+void Prepare(size_t bytes, size_t count = 1);
 
 // While it lives, decodes on this thread take a free buffer only when more than buffers of them
 // fit, and a new one otherwise: a decode in the background must not take the buffer made ready
@@ -39,9 +39,9 @@ class KeepForOthers {
 // Gives every free buffer back to the system.
 void Trim();
 
-// Gives back the buffers that have been free for at least idle, except one that fits keep (the
-// buffer kept ready). Tells whether other free buffers are left, to be trimmed later.
-bool TrimIdle(std::chrono::milliseconds idle, size_t keep);
+// Gives back the buffers that have been free for at least idle, except keepCount that fit keep
+// (the buffers kept ready). Tells whether other free buffers are left, to be trimmed later.
+bool TrimIdle(std::chrono::milliseconds idle, size_t keep, size_t keepCount = 1);
 
 // Free buffers in the pool, and their bytes. For tests.
 size_t FreeCount();
