@@ -103,14 +103,14 @@ void ReadAhead::Run() {
     // Background work: a folder loading on every core comes first. A thread's nice value is
     // its own on Linux; a refusal leaves it at the usual priority.
     (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
-    // The ready buffer is for pictures shown without warning, not for the ones read ahead.
-    const PixelBuffers::KeepForOthers keep(1);
+    // A picture read ahead leaves at least one ready buffer to a picture shown without warning.
+    const PixelBuffers::KeepForOthers leaveOne(1);
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [&] { return stopping_ || pending_ || prepare_; });
         if (stopping_) break;
         std::shared_ptr<const TGraphic> graphic = std::move(pending_);
-        // A picture shown may have taken the ready buffer: make the next one after the decode.
+        // A picture shown may have taken a ready buffer: make them again after the decode.
         prepare_ = false;
         const uint64_t ready = readyBytes_;
         busy_ = true;
@@ -122,16 +122,16 @@ void ReadAhead::Run() {
         }
         graphic.reset();
         // File pages that the load or this decode read go back to the page cache first, so
-        // that the buffer made ready does not add to them.
+        // that the buffers made ready do not add to them.
         MappedFiles::EvictAll();
         PixelBuffers::Prepare(static_cast<size_t>(std::min<uint64_t>(ready, SIZE_MAX)),
                               kReadyBuffers);
         lock.lock();
-        // The folder changed meanwhile: the buffer just made is for pictures that are gone.
+        // The folder changed meanwhile: the buffers just made are for pictures that are gone.
         if (readyBytes_ != ready) {
-            const size_t keep = static_cast<size_t>(std::min<uint64_t>(readyBytes_, SIZE_MAX));
+            const size_t wanted = static_cast<size_t>(std::min<uint64_t>(readyBytes_, SIZE_MAX));
             lock.unlock();
-            PixelBuffers::TrimIdle(std::chrono::milliseconds(0), keep, kReadyBuffers);
+            PixelBuffers::TrimIdle(std::chrono::milliseconds(0), wanted, kReadyBuffers);
             lock.lock();
         }
         busy_ = false;
