@@ -25,9 +25,8 @@ ReadAhead::ReadAhead() {
             const std::lock_guard lock(mutex_);
             keep = readyBytes_;
         }
-        PixelBuffers::TrimIdle(std::chrono::milliseconds(0),
-                               static_cast<size_t>(std::min<uint64_t>(keep, SIZE_MAX)),
-                               kReadyBuffers);
+        PixelBuffers::TrimExcept(static_cast<size_t>(std::min<uint64_t>(keep, SIZE_MAX)),
+                                 kReadyBuffers);
     });
 }
 
@@ -131,7 +130,7 @@ void ReadAhead::Run() {
         if (readyBytes_ != ready) {
             const size_t wanted = static_cast<size_t>(std::min<uint64_t>(readyBytes_, SIZE_MAX));
             lock.unlock();
-            PixelBuffers::TrimIdle(std::chrono::milliseconds(0), wanted, kReadyBuffers);
+            PixelBuffers::TrimExcept(wanted, kReadyBuffers);
             lock.lock();
         }
         busy_ = false;

@@ -3,7 +3,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -12,19 +11,16 @@
 
 namespace {
 
-// Free buffers kept: enough for the picture shown, the one read ahead and one made ready.
+// Free buffers kept: the two made ready and one more.
 constexpr size_t kIdleBuffers = 3;
 constexpr size_t kIdleBytes = size_t{192} << 20;
 
 // Free buffers that decodes on this thread leave to others (see KeepForOthers).
 thread_local size_t tLeave = 0;
 
-using Clock = std::chrono::steady_clock;
-
 struct Buffer {
     void* data;
     size_t capacity;
-    Clock::time_point freedAt{};
 };
 
 class Pool {
@@ -76,7 +72,6 @@ class Pool {
         std::vector<Buffer> dropped;
         {
             const std::lock_guard lock(mutex_);
-            buffer.freedAt = Clock::now();
             free_.push_back(buffer);
             freeBytes_ += buffer.capacity;
             // The longest free go first.
@@ -99,24 +94,16 @@ class Pool {
         for (const Buffer& b : dropped) ::munmap(b.data, b.capacity);
     }
 
-    // Drops the buffers free for at least idle, but one that fits keep; tells whether buffers other
-    // than that one are still free.
-    bool TrimIdle(std::chrono::milliseconds idle, size_t keep, size_t keepCount) {
+    // Drops the free buffers but keepCount that fit keep, the ones freed last.
+    void TrimExcept(size_t keep, size_t keepCount) {
         std::vector<Buffer> dropped;
-        bool othersLeft = false;
         {
             const std::lock_guard lock(mutex_);
-            const Clock::time_point now = Clock::now();
             size_t kept = 0;
-            // Newest first, so that the buffers kept are the ones freed last.
             for (size_t i = free_.size(); i-- > 0;) {
                 const Buffer b = free_[i];
                 if (kept < keepCount && keep && Fits(b.capacity, keep)) {
                     ++kept;
-                    continue;
-                }
-                if (now - b.freedAt < idle) {
-                    othersLeft = true;
                     continue;
                 }
                 dropped.push_back(b);
@@ -125,7 +112,6 @@ class Pool {
             }
         }
         for (const Buffer& b : dropped) ::munmap(b.data, b.capacity);
-        return othersLeft;
     }
 
     size_t FreeCount() {
@@ -214,8 +200,8 @@ KeepForOthers::~KeepForOthers() {
     tLeave = previous_;
 }
 
-bool TrimIdle(std::chrono::milliseconds idle, size_t keep, size_t keepCount) {
-    return Pool::Instance().TrimIdle(idle, keep, keepCount);
+void TrimExcept(size_t keep, size_t keepCount) {
+    Pool::Instance().TrimExcept(keep, keepCount);
 }
 
 size_t FreeCount() {

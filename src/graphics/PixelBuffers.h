@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QImage>
-#include <chrono>
 #include <cstddef>
 
 // Memory for full-size pictures. On virtual machines the first write to memory the process has
@@ -39,9 +38,8 @@ class KeepForOthers {
 // Gives every free buffer back to the system.
 void Trim();
 
-// Gives back the buffers that have been free for at least idle, except keepCount that fit keep
-// (the buffers kept ready). Tells whether other free buffers are left, to be trimmed later.
-bool TrimIdle(std::chrono::milliseconds idle, size_t keep, size_t keepCount = 1);
+// Gives every free buffer back to the system but keepCount that fit keep (the buffers kept ready).
+void TrimExcept(size_t keep, size_t keepCount);
 
 // Free buffers in the pool, and their bytes. For tests.
 size_t FreeCount();
