@@ -1,5 +1,7 @@
 // Save As and Copy through the main window, with the save dialog and message boxes answered
 // through their seams.
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -12,6 +14,7 @@
 #include "platform/MessageBox.h"
 #include "platform/TApplication.h"
 #include "platform/TSavePictureDialog.h"
+#include "support/SaveDialogDriver.h"
 #include "support/TestPictures.h"
 
 namespace {
@@ -30,9 +33,12 @@ struct Box {
 struct Boxes {
     QList<Box> shown;
     int answer = Mb::kIdYes;
+    // Runs while a box is up, as events may in its loop.
+    std::function<void()> whileShown;
     Boxes() {
         SetMessageBoxHook([this](const QString& t, const QString& c, int f) {
             shown << Box{t, c, f};
+            if (whileShown) whileShown();
             return (f & 0x0F) == Mb::kYesNo ? answer : Mb::kIdOk;
         });
     }
@@ -83,6 +89,14 @@ class TestSaveAsCopy : public QObject {
         form->FileListBox1->SetItemIndex(int(it - items.begin()));
     }
 
+    // Selects name once the folder tree's delayed change (which refreshes the folder and
+    // selects its first file) has come and gone, so that a dialog's event loop finds it settled.
+    void SelectSettled(const char* name) {
+        Select(name);
+        QTest::qWait(150);
+        Select(name);
+    }
+
   private slots:
     void init() {
         form = std::make_unique<TForm1>();
@@ -92,6 +106,11 @@ class TestSaveAsCopy : public QObject {
         Put("a.jpg", Corpus("jpeg/libjpeg-turbo/testorig.jpg"));
         Put("i.ico", Corpus("ico/dotnet/256x256_seven_entries_multiple_bits.ico"));
         Put("damaged.bmp", "BM not a bitmap");
+    }
+    void cleanupTestCase() {
+        // The temporary folder's own removal goes through QString and leaves such names behind.
+        ::unlink((QFile::encodeName(dir.path()).toStdString() + "/" + savedialog::kShiftJisName)
+                     .c_str());
     }
     void cleanup() {
         form.reset();
@@ -230,6 +249,110 @@ class TestSaveAsCopy : public QObject {
         QCOMPARE(boxes.shown[2].text, QStringLiteral("ｺﾋﾟｰできませんでした"));
         QCOMPARE(boxes.shown[2].caption, QStringLiteral("Zorviｴﾗｰ"));
         QCOMPARE(boxes.shown[2].flags, 0x30);
+    }
+
+    // Save As through the real dialog on names that are not UTF-8: a name kept or picked from
+    // the listing is written to the file with exactly those bytes, after the overwrite question;
+    // a name typed anew is written in UTF-8. No other file appears.
+    void saveAsKeepsNameBytes() {
+        using namespace savedialog;
+        Boxes boxes;
+        const std::string folder = QFile::encodeName(dir.path()).toStdString();
+        const std::string sjis = folder + "/" + kShiftJisName;
+        const std::string utf8 = folder + "/写真.bmp";
+        const QByteArray green = SolidBmp(3, 3, qRgb(0, 200, 0));
+        QVERIFY(WriteBytes(sjis, green));
+        QVERIFY(WriteBytes(utf8, SolidBmp(5, 5, qRgb(0, 0, 200))));
+        const std::vector<std::string> before = NamesIn(folder);
+
+        // Kept: the file on disk was spoilt after listing; saving rewrites it from memory.
+        for (const std::string& path : {sjis, utf8}) {
+            SelectSettled(path.substr(folder.size() + 1).c_str());
+            QVERIFY(WriteBytes(path, "spoilt"));
+            boxes.shown.clear();
+            QString field;
+            Driver driver([&](QDialog* d) {
+                field = NameField(d)->text();
+                PressEnter(d);
+            });
+            form->mnuSaveAsClick(nullptr);
+            QCOMPARE(field, QString::fromUtf8(path == sjis ? "画像.bmp" : "写真.bmp"));
+            QCOMPARE(boxes.shown.size(), 1);
+            QCOMPARE(boxes.shown[0].text,
+                     field + QStringLiteral(" は既に存在します。\n置き換えますか?"));
+            QCOMPARE(ReadFileBytes(path).left(2), QByteArray("BM"));
+        }
+        QCOMPARE(ReadFileBytes(sjis), green);
+
+        // Picked from the listing: the red bitmap goes into the Shift-JIS file.
+        SelectSettled("a.bmp");
+        boxes.shown.clear();
+        Driver picking([&](QDialog* d) {
+            QTRY_VERIFY_WITH_TIMEOUT(ListedNames(d).contains("画像.bmp"), 5000);
+            QVERIFY(ClickEntry(d, "画像.bmp"));
+            PressEnter(d);
+        });
+        form->mnuSaveAsClick(nullptr);
+        QCOMPARE(boxes.shown.size(), 1);
+        QCOMPARE(ReadFileBytes(sjis), ReadFileBytes(Path("a.bmp")));
+        QCOMPARE(NamesIn(folder), before);
+
+        // Typed anew: a UTF-8 name, no question.
+        boxes.shown.clear();
+        Driver typing([&](QDialog* d) {
+            TypeName(d, QStringLiteral("新規.bmp"));
+            PressEnter(d);
+        });
+        form->mnuSaveAsClick(nullptr);
+        QCOMPARE(boxes.shown.size(), 0);
+        QCOMPARE(ReadFileBytes(folder + "/新規.bmp"), ReadFileBytes(Path("a.bmp")));
+        std::vector<std::string> after = before;
+        after.push_back("新規.bmp");
+        std::sort(after.begin(), after.end());
+        QCOMPARE(NamesIn(folder), after);
+    }
+
+    // The folder refreshed while the dialog or the question is up (the tree's delayed change
+    // does so) frees the list's pictures: Save As and Copy still use the picture they began with.
+    void refreshWhileAsking() {
+        using namespace savedialog;
+        Boxes boxes;
+        SelectSettled("a.bmp");
+        Driver driver([&](QDialog* d) {
+            form->RefreshFolder();
+            TypeName(d, QStringLiteral("kept.bmp"));
+            PressEnter(d);
+        });
+        form->mnuSaveAsClick(nullptr);
+        QCOMPARE(ReadFileBytes(Path("kept.bmp")), ReadFileBytes(Path("a.bmp")));
+
+        SelectSettled("i.ico");
+        boxes.whileShown = [this] { form->RefreshFolder(); };
+        form->mnuCopyClick(nullptr);
+        QCOMPARE(boxes.shown.size(), 1);
+        const QImage copied = qvariant_cast<QImage>(QGuiApplication::clipboard()->image());
+        QCOMPARE(copied.size(), QSize(16, 16));
+        QVERIFY(copied.pixel(8, 8) != qRgb(255, 255, 255));
+    }
+
+    // The type filter narrows the listing only: the typed name and the format written stay.
+    void saveAsFilterKeepsName() {
+        using namespace savedialog;
+        Boxes boxes;
+        SelectSettled("a.jpg");
+        const QString typed = QFile::decodeName(QByteArray::fromStdString(Path("filt.jpg")));
+        QString afterFilter;
+        Driver driver([&](QDialog* d) {
+            TypeName(d, typed);
+            ChooseType(d, 3);
+            afterFilter = NameField(d)->text();
+            PressEnter(d);
+        });
+        form->mnuSaveAsClick(nullptr);
+        QCOMPARE(afterFilter, typed);
+        QVERIFY(boxes.shown.isEmpty());
+        QCOMPARE(ReadFileBytes(Path("filt.jpg")), ReadFileBytes(Path("a.jpg")));
+        QVERIFY(!QFile::exists(dir.filePath("filt.bmp")));
     }
 };
 

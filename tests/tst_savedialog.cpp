@@ -1,13 +1,24 @@
-// The save dialog: its filters narrow the listing by their ";"-separated patterns, it opens on
-// the given file, and the test seam answers it.
-#include <QAbstractItemView>
+// The save dialog, driven as a person would: its filters narrow the listing without touching the
+// name, names come back as the bytes they were listed with, it previews the file it opens on, it
+// speaks Japanese, and the test seam answers it.
+#include <unistd.h>
+
+#include <QAbstractButton>
 #include <QApplication>
-#include <QFileDialog>
-#include <QFileSystemModel>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
 
+#include "platform/MessageBox.h"
+#include "platform/TApplication.h"
 #include "platform/TSavePictureDialog.h"
+#include "support/SaveDialogDriver.h"
+#include "support/TestPictures.h"
+
+using namespace savedialog;
 
 namespace {
 
@@ -17,55 +28,240 @@ const char* const kFilter =
     "ビットマップ (*.bmp)|*.bmp|アイコン (*.ico)|*.ico|エンハンス メタファイル (*.emf)|*.emf|"
     "メタファイル (*.wmf)|*.wmf";
 
-QStringList ListedNames(QFileDialog* dialog) {
-    auto* model = dialog->findChild<QFileSystemModel*>();
-    QStringList names;
-    if (!model) return names;
-    const QModelIndex root = model->index(dialog->directory().absolutePath());
-    for (int i = 0; i < model->rowCount(root); ++i) {
-        const QModelIndex index = model->index(i, 0, root);
-        // Files that the filter hides are left out of the model or disabled.
-        if (model->flags(index) & Qt::ItemIsEnabled) names << model->fileName(index);
+struct Box {
+    QString text, caption;
+    int flags;
+};
+
+// Answers the message boxes (the overwrite question) with the answers in turn, then Yes.
+struct Boxes {
+    QList<Box> shown;
+    QList<int> answers;
+    Boxes() {
+        SetMessageBoxHook([this](const QString& t, const QString& c, int f) {
+            shown << Box{t, c, f};
+            return answers.isEmpty() ? Mb::kIdYes : answers.takeFirst();
+        });
     }
-    names.sort();
-    return names;
+    ~Boxes() { SetMessageBoxHook({}); }
+};
+
+QRgb PreviewColour(QDialog* d) {
+    QLabel* pane = PreviewPane(d);
+    if (!pane || pane->pixmap().isNull()) return 0;
+    const QImage image = pane->pixmap().toImage();
+    return image.pixel(image.width() / 2, image.height() / 2) & 0xFFFFFF;
 }
 
 }  // namespace
 
 class TestSaveDialog : public QObject {
     Q_OBJECT
-  private slots:
-    void filtersNarrowTheListing() {
-        QTemporaryDir dir;
-        for (const char* name : {"a.jpg", "b.BMP", "c.txt", "d.jpeg", "e.wmf"}) {
-            QFile f(dir.filePath(QString::fromLatin1(name)));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-        }
-        TSavePictureDialog dialog(nullptr);
-        dialog.Filter = QString::fromUtf8(kFilter);
-        QCOMPARE(dialog.FilterEntries().size(), 7);
-        QCOMPARE(dialog.FilterEntries()[0].second.size(), 6);
-        dialog.FileName = QFile::encodeName(dir.filePath("a.jpg")).toStdString();
+    QTemporaryDir dir;
 
-        QStringList firstListing, bmpListing, chosenFilters;
-        QTimer::singleShot(0, this, [&] {
-            auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            QVERIFY(fd);
-            QTRY_COMPARE_WITH_TIMEOUT(ListedNames(fd).size(), 4, 5000);
-            firstListing = ListedNames(fd);
-            chosenFilters << fd->selectedNameFilter();
-            fd->selectNameFilter(fd->nameFilters()[3]);
-            emit fd->filterSelected(fd->nameFilters()[3]);
-            QTRY_COMPARE_WITH_TIMEOUT(ListedNames(fd).size(), 1, 5000);
-            bmpListing = ListedNames(fd);
-            fd->reject();
+    std::string Path(const std::string& name) const {
+        return QFile::encodeName(dir.path()).toStdString() + "/" + name;
+    }
+    std::unique_ptr<TSavePictureDialog> Dialog(const std::string& openedOn, int filterIndex = 1) {
+        auto dialog = std::make_unique<TSavePictureDialog>(nullptr);
+        dialog->Filter = QString::fromUtf8(kFilter);
+        dialog->FilterIndex = filterIndex;
+        dialog->FileName = Path(openedOn);
+        return dialog;
+    }
+
+  private slots:
+    void initTestCase() {
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir(dir.path()).mkdir("sub"));
+        for (const char* name : {"a.jpg", "b.BMP", "c.txt", "d.jpeg", "e.wmf"})
+            QVERIFY(WriteBytes(Path(name), "x"));
+        QVERIFY(WriteBytes(Path("red.bmp"), SolidBmp(6, 4, qRgb(255, 0, 0))));
+        QVERIFY(WriteBytes(Path("blue.bmp"), SolidBmp(6, 4, qRgb(0, 0, 255))));
+        QVERIFY(WriteBytes(Path(kShiftJisName), SolidBmp(6, 4, qRgb(0, 255, 0))));
+        QVERIFY(WriteBytes(Path("写真.bmp"), SolidBmp(6, 4, qRgb(0, 0, 255))));
+    }
+
+    void cleanupTestCase() {
+        // The temporary folder's own removal goes through QString and leaves such names behind.
+        ::unlink(Path(kShiftJisName).c_str());
+    }
+
+    void filtersNarrowTheListing() {
+        auto dialog = Dialog("a.jpg");
+        QCOMPARE(dialog->FilterEntries().size(), 7);
+        QCOMPARE(dialog->FilterEntries()[0].second.size(), 6);
+        QStringList all, bitmaps;
+        QString firstType, nameAfter;
+        Driver driver([&](QDialog* d) {
+            firstType = TypeBox(d)->currentText();
+            QTRY_VERIFY_WITH_TIMEOUT(ListedNames(d).contains("e.wmf"), 5000);
+            all = ListedNames(d);
+            ChooseType(d, 3);
+            QTRY_VERIFY_WITH_TIMEOUT(!ListedNames(d).contains("e.wmf"), 5000);
+            bitmaps = ListedNames(d);
+            nameAfter = NameField(d)->text();
         });
-        QVERIFY(!dialog.Execute());
-        QCOMPARE(firstListing, (QStringList{"a.jpg", "b.BMP", "d.jpeg", "e.wmf"}));
-        QCOMPARE(bmpListing, QStringList{"b.BMP"});
-        QCOMPARE(chosenFilters.value(0),
+        QVERIFY(!dialog->Execute());
+        QCOMPARE(firstType,
                  QString::fromUtf8("すべてのファイル (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)"));
+        // Folders first, then the files the filter lists; the Shift-JIS name decoded.
+        QCOMPARE(all.value(0), QStringLiteral("sub"));
+        QCOMPARE(bitmaps.value(0), QStringLiteral("sub"));
+        all.sort();
+        bitmaps.sort();
+        QCOMPARE(all, (QStringList{"a.jpg", "b.BMP", "blue.bmp", "d.jpeg", "e.wmf", "red.bmp",
+                                   "sub", "写真.bmp", "画像.bmp"}));
+        QCOMPARE(bitmaps,
+                 (QStringList{"b.BMP", "blue.bmp", "red.bmp", "sub", "写真.bmp", "画像.bmp"}));
+        QCOMPARE(nameAfter, QStringLiteral("a.jpg"));
+    }
+
+    // A name kept or picked from the listing comes back as its own bytes, after the overwrite
+    // question; a name typed anew comes back in UTF-8 without one.
+    void namesKeepTheirBytes_data() {
+        QTest::addColumn<QByteArray>("openedOn");
+        QTest::addColumn<QString>("picked");  // listed entry clicked, or "" for none
+        QTest::addColumn<QString>("typed");   // name typed, or "" for none
+        QTest::addColumn<QString>("shown");   // the name field before Enter
+        QTest::addColumn<QByteArray>("chosen");
+        const QByteArray sjis = QByteArray::fromStdString(kShiftJisName);
+        const QByteArray utf8("写真.bmp");
+        QTest::newRow("Shift-JIS name kept") << sjis << ""
+                                             << ""
+                                             << "画像.bmp" << sjis;
+        QTest::newRow("UTF-8 name kept") << utf8 << ""
+                                         << ""
+                                         << "写真.bmp" << utf8;
+        QTest::newRow("Shift-JIS name picked") << QByteArray("red.bmp") << "画像.bmp"
+                                               << ""
+                                               << "画像.bmp" << sjis;
+        QTest::newRow("UTF-8 name picked") << sjis << "写真.bmp"
+                                           << ""
+                                           << "写真.bmp" << utf8;
+        QTest::newRow("typed name") << sjis << ""
+                                    << "新規.bmp"
+                                    << "新規.bmp" << QByteArray("新規.bmp");
+    }
+    void namesKeepTheirBytes() {
+        QFETCH(QByteArray, openedOn);
+        QFETCH(QString, picked);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QByteArray, chosen);
+        const std::string opened = openedOn.toStdString();
+        auto dialog = Dialog(opened);
+        Boxes boxes;
+        boxes.answers = {Mb::kIdNo};
+        QString field;
+        bool openAfterNo = false;
+        Driver driver([&](QDialog* d) {
+            QTRY_VERIFY_WITH_TIMEOUT(ListedNames(d).contains("画像.bmp"), 5000);
+            if (!picked.isEmpty()) QVERIFY(ClickEntry(d, picked));
+            if (!typed.isEmpty()) TypeName(d, typed);
+            field = NameField(d)->text();
+            PressEnter(d);
+            if (typed.isEmpty()) {
+                // No keeps the dialog open on the same name; Enter again and Yes saves.
+                openAfterNo = d->isVisible();
+                PressEnter(d);
+            }
+        });
+        const bool saved = dialog->Execute();
+        QCOMPARE(field, shown);
+        QVERIFY(saved);
+        QCOMPARE(QByteArray::fromStdString(dialog->FileName),
+                 QByteArray::fromStdString(Path(chosen.toStdString())));
+        if (typed.isEmpty()) {
+            QCOMPARE(boxes.shown.size(), 2);
+            QVERIFY(openAfterNo);
+            QCOMPARE(boxes.shown[0].text,
+                     shown + QStringLiteral(" は既に存在します。\n置き換えますか?"));
+            QCOMPARE(boxes.shown[0].caption, QStringLiteral("名前を付けて保存"));
+            QCOMPARE(boxes.shown[0].flags, Mb::kIconWarning | Mb::kYesNo | Mb::kDefaultNo);
+        } else {
+            QCOMPARE(boxes.shown.size(), 0);
+        }
+    }
+
+    // Choosing a filter leaves a typed name alone.
+    void filterKeepsTheTypedName() {
+        auto dialog = Dialog("a.jpg");
+        QString afterFilter;
+        Driver driver([&](QDialog* d) {
+            TypeName(d, QString::fromLocal8Bit(Path("filt.jpg").c_str()));
+            ChooseType(d, 3);
+            QCOMPARE(TypeBox(d)->currentText(), QStringLiteral("ビットマップ (*.bmp)"));
+            afterFilter = NameField(d)->text();
+            PressEnter(d);
+        });
+        QVERIFY(dialog->Execute());
+        QCOMPARE(afterFilter, QString::fromLocal8Bit(Path("filt.jpg").c_str()));
+        QCOMPARE(dialog->FileName, Path("filt.jpg"));
+        QCOMPARE(dialog->FilterIndex, 4);
+    }
+
+    // The file the dialog opens on is previewed at once, even when the filter hides it.
+    void previewShowsTheFileOpenedOn() {
+        for (const int filterIndex : {1, 2}) {
+            auto dialog = Dialog("red.bmp", filterIndex);
+            QRgb first = 0, clicked = 0, sjis = 0;
+            Driver driver([&](QDialog* d) {
+                QTRY_VERIFY_WITH_TIMEOUT(ListedNames(d).contains("sub"), 5000);
+                first = PreviewColour(d);
+                ChooseType(d, 0);
+                QTRY_VERIFY_WITH_TIMEOUT(ListedNames(d).contains("blue.bmp"), 5000);
+                QVERIFY(ClickEntry(d, "blue.bmp"));
+                clicked = PreviewColour(d);
+                QVERIFY(ClickEntry(d, "画像.bmp"));
+                sjis = PreviewColour(d);
+            });
+            QVERIFY(!dialog->Execute());
+            QCOMPARE(first, QRgb(0xFF0000));
+            QCOMPARE(clicked, QRgb(0x0000FF));
+            QCOMPARE(sjis, QRgb(0x00FF00));
+        }
+    }
+
+    // Labels, buttons and the overwrite question are Qt's Japanese texts; system errors too.
+    void speaksJapanese() {
+        auto dialog = Dialog("red.bmp");
+        QStringList texts;
+        QStringList boxTexts;
+        QString boxDefault;
+        bool openAfterNo = false;
+        Driver driver([&](QDialog* d) {
+            texts << d->windowTitle();
+            for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
+                texts << (d->findChild<QLabel*>(name) ? d->findChild<QLabel*>(name)->text() : "");
+            auto* box = d->findChild<QDialogButtonBox*>("buttonBox");
+            QVERIFY(box);
+            for (QAbstractButton* button : box->buttons()) texts << button->text();
+            // The real overwrite question, answered No with its own button.
+            QTimer::singleShot(0, [&] {
+                auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QVERIFY(question);
+                boxTexts << question->text();
+                for (QAbstractButton* button : question->buttons()) boxTexts << button->text();
+                boxDefault = question->defaultButton() ? question->defaultButton()->text() : "";
+                question->button(QMessageBox::No)->click();
+            });
+            PressEnter(d);
+            openAfterNo = d->isVisible();
+        });
+        QVERIFY(!dialog->Execute());
+        QCOMPARE(texts, (QStringList{"名前を付けて保存", "アドレス:", "ファイル名(&N):",
+                                     "ファイルの種類:", "保存(&S)", "キャンセル"}));
+        boxTexts.sort();
+        QCOMPARE(boxTexts, (QStringList{"red.bmp は既に存在します。\n置き換えますか?", "いいえ(&N)",
+                                        "はい(&Y)"}));
+        QCOMPARE(boxDefault, QStringLiteral("いいえ(&N)"));
+        QVERIFY(openAfterNo);
+
+        QCOMPARE(SystemErrorText(EACCES), QStringLiteral("アクセスが拒否されました"));
+        QCOMPARE(SystemErrorText(ENOENT),
+                 QStringLiteral("ファイルまたはフォルダーが見つかりません"));
+        QVERIFY(!SystemErrorText(EPROTO).isEmpty());
     }
 
     void hookAnswersExecute() {
@@ -81,5 +277,10 @@ class TestSaveDialog : public QObject {
     }
 };
 
-QTEST_MAIN(TestSaveDialog)
+int main(int argc, char** argv) {
+    // The application object loads Qt's Japanese texts, as in the program.
+    TApplication application(argc, argv);
+    TestSaveDialog test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_savedialog.moc"

@@ -8,11 +8,15 @@
 
 void TForm1::mnuCopyClick(QObject*) {
     TPicture loaded;
-    const TPicture* picture = SelectedPicture(loaded);
+    const TPicture* selected = SelectedPicture(loaded);
+    // The question below runs an event loop in which the folder may be refreshed and the list's
+    // pictures freed: the command keeps its own reference to the picture.
+    TPicture picture;
+    if (selected) picture.Assign(*selected);
     bool failed = false;
-    if (picture) {
+    if (selected) {
         try {
-            TClipboard::Assign(*picture);
+            TClipboard::Assign(picture);
         } catch (const std::exception&) {
             failed = true;
         }
@@ -27,13 +31,13 @@ void TForm1::mnuCopyClick(QObject*) {
             QClipboard* clipboard = QGuiApplication::clipboard();
             clipboard->clear();
             auto data = std::make_unique<QMimeData>();
-            data->setImageData(TClipboard::IconFallbackBitmap(*picture));
+            data->setImageData(TClipboard::IconFallbackBitmap(picture));
             clipboard->setMimeData(data.release());
         } catch (const std::exception&) {
             failed = true;
         }
     }
-    if (answer == Mb::kIdYes && (failed || !picture))
+    if (answer == Mb::kIdYes && (failed || !selected))
         MessageBox(this, QStringLiteral("ｺﾋﾟｰできませんでした"), QStringLiteral("Zorviｴﾗｰ"),
                    Mb::kIconWarning);
 }

@@ -21,8 +21,12 @@ int TForm1::CompareFileTypes(const std::string& Source, const std::string& Targe
 void TForm1::mnuSaveAsClick(QObject*) {
     const std::string source = GetFilePath(FileListBox1->ItemIndex());
     TPicture loaded;
-    const TPicture* picture = SelectedPicture(loaded);
-    if (!picture) return;
+    const TPicture* selected = SelectedPicture(loaded);
+    if (!selected) return;
+    // The dialog runs an event loop in which the folder may be refreshed and the list's pictures
+    // freed: the command keeps its own reference to the picture it was started on.
+    TPicture picture;
+    picture.Assign(*selected);
     SaveDialog1->FileName = source;
     if (!SaveDialog1->Execute()) return;
     const int r = CompareFileTypes(source, SaveDialog1->FileName);
@@ -38,7 +42,7 @@ void TForm1::mnuSaveAsClick(QObject*) {
             QStringLiteral("Zorvi"), Mb::kIconQuestion | Mb::kYesNo) != Mb::kIdYes)
         return;
     try {
-        picture->SaveToFile(SaveDialog1->FileName);
+        picture.SaveToFile(SaveDialog1->FileName);
     } catch (const std::exception&) {
         MessageBox(this, QStringLiteral("ﾌｧｲﾙの保存中にｴﾗｰ発生"), QStringLiteral("Zorviｴﾗｰ"),
                    Mb::kIconWarning);

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "DisplayName.h"
+#include "MessageBox.h"
 #include "graphics/Exception.h"
 
 QStringList MaskPatterns(const QString& mask) {
@@ -81,9 +82,9 @@ void SortByCollation(std::vector<std::string>& names) {
 std::vector<std::string> ListFolder(const std::string& folder, const QString& mask) {
     std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
     if (!dir) {
-        throw EFOpenError(
-            QStringLiteral("フォルダー %1 を開けません。%2")
-                .arg(DisplayName(folder), QString::fromLocal8Bit(std::strerror(errno))));
+        const int error = errno;
+        throw EFOpenError(QStringLiteral("フォルダー %1 を開けません。%2")
+                              .arg(DisplayName(folder), SystemErrorText(error)));
     }
     std::vector<std::pair<std::string, QString>> entries;
     while (const dirent* entry = ::readdir(dir.get())) {

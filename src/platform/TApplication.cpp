@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QWidget>
 
 #include "MessageBox.h"
@@ -22,6 +24,14 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationVersion(QStringLiteral(ZORVI_VERSION));
     setDesktopFileName(QStringLiteral("zorvi"));
     setQuitOnLastWindowClosed(true);
+    // The whole interface is Japanese, so Qt's own texts (the file dialog's labels, the standard
+    // buttons) are too, whatever the user's locale.
+    auto* translator = new QTranslator(this);
+    if (translator->load(QStringLiteral("qtbase_ja"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
+    else
+        delete translator;
 }
 
 TApplication::~TApplication() {

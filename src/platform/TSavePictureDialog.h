@@ -6,8 +6,11 @@
 
 class QWidget;
 
-// The save dialog for pictures: Qt's own dialog with the program's filters, an overwrite prompt,
-// no default extension and a preview of the file under the cursor. FileName is bytes.
+// The save dialog for pictures: a folder listing with the program's filters, an overwrite prompt,
+// no default extension and a preview of the file under the cursor. FileName is bytes: a name that
+// the dialog was opened on or that the user picked from the listing comes back as the same bytes,
+// whatever their encoding; a name the user typed comes back in UTF-8. The dialog lists its folder
+// itself (Qt's file dialog leaves out every name that is not UTF-8) and speaks Qt's translations.
 class TSavePictureDialog {
   public:
     explicit TSavePictureDialog(QWidget* owner);
