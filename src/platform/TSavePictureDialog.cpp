@@ -209,7 +209,6 @@ SaveWindow::SaveWindow(QWidget* owner, QList<QPair<QString, QStringList>> filter
     files_->setFlow(QListView::TopToBottom);
     files_->setWrapping(true);
     files_->setResizeMode(QListView::Adjust);
-    files_->setUniformItemSizes(true);
     files_->setSelectionMode(QAbstractItemView::SingleSelection);
     files_->installEventFilter(this);
     grid->addWidget(files_, 1, 0, 1, 3);
