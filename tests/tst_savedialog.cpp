@@ -12,6 +12,8 @@
 #include <QtTest>
 #include <cerrno>
 
+#include "graphics/Exception.h"
+#include "platform/FileListing.h"
 #include "platform/MessageBox.h"
 #include "platform/TApplication.h"
 #include "platform/TSavePictureDialog.h"
@@ -262,6 +264,15 @@ class TestSaveDialog : public QObject {
         QCOMPARE(SystemErrorText(ENOENT),
                  QStringLiteral("ファイルまたはフォルダーが見つかりません"));
         QVERIFY(!SystemErrorText(EPROTO).isEmpty());
+        // As the folder listing reports a folder that cannot be read.
+        QString reported;
+        try {
+            ListFolder(Path("missing"), QStringLiteral("*"));
+        } catch (const Exception& e) {
+            reported = e.Message();
+        }
+        QVERIFY2(reported.endsWith(QStringLiteral("ファイルまたはフォルダーが見つかりません")),
+                 qPrintable(reported));
     }
 
     void hookAnswersExecute() {
