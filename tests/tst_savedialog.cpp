@@ -203,6 +203,30 @@ class TestSaveDialog : public QObject {
         QCOMPARE(dialog->FilterIndex, 4);
     }
 
+    // A folder typed opens it; a name in a folder that does not exist is refused in the dialog.
+    void typedFolders() {
+        auto dialog = Dialog("red.bmp");
+        Boxes boxes;
+        QStringList afterSub;
+        Driver driver([&](QDialog* d) {
+            TypeName(d, QStringLiteral("sub"));
+            PressEnter(d);
+            afterSub = ListedNames(d);
+            for (const char* typed : {"../missing/x.bmp", "missing/"}) {
+                TypeName(d, QString::fromLatin1(typed));
+                PressEnter(d);
+                QVERIFY(d->isVisible());
+            }
+        });
+        QVERIFY(!dialog->Execute());
+        QVERIFY(afterSub.isEmpty());
+        QCOMPARE(boxes.shown.size(), 2);
+        QVERIFY2(boxes.shown[0].text.contains(QStringLiteral("ディレクトリが見つかりません")),
+                 qPrintable(boxes.shown[0].text));
+        QVERIFY(boxes.shown[1].text.contains(QStringLiteral("/sub/missing")));
+        QVERIFY(!QFileInfo::exists(dir.filePath("missing")));
+    }
+
     // The file the dialog opens on is previewed at once, even when the filter hides it.
     void previewShowsTheFileOpenedOn() {
         for (const int filterIndex : {1, 2}) {

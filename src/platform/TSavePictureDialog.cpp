@@ -428,7 +428,9 @@ void SaveWindow::Confirm() {
         fileName_->clear();
         return;
     }
-    const std::string folder = ParentOf(Normalized(target));
+    // A name that ends with a separator names a folder, and that folder does not exist.
+    const std::string folder =
+        target.back() == '/' ? Normalized(target) : ParentOf(Normalized(target));
     if (!IsFolder(folder)) {
         MessageBox(this,
                    FileDialogText("%1\nDirectory not found.\nPlease verify the correct directory "
