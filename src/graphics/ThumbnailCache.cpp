@@ -204,14 +204,22 @@ std::string ThumbnailCache::FailurePath(const std::string& uri) const {
     return EntryPath("fail/" + FailureFolder(), uri);
 }
 
-std::optional<QImage> ThumbnailCache::Lookup(const Source& source, int wantedSide) const {
+std::optional<ThumbnailCache::Thumbnail> ThumbnailCache::Lookup(const Source& source,
+                                                                int wantedSide) const {
     if (!Enabled()) return std::nullopt;
     const std::string uri = FileUri(source.path);
     for (const Flavour& flavour : kFlavours) {
         if (flavour.side < wantedSide) continue;
         const auto entry =
             ReadValidEntry(EntryPath(flavour.folder, uri), uri, source, flavour.side);
-        if (entry) return entry->image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (!entry) continue;
+        const auto width = ParseInteger(entry->Text("Thumb::Image::Width"));
+        const auto height = ParseInteger(entry->Text("Thumb::Image::Height"));
+        QSize original;
+        if (width > 0 && height > 0 && *width <= Limits::kMaxSide && *height <= Limits::kMaxSide)
+            original = QSize(static_cast<int>(*width), static_cast<int>(*height));
+        return Thumbnail{entry->image.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                         original};
     }
     return std::nullopt;
 }

@@ -29,6 +29,13 @@ class ThumbnailCache {
         int64_t size = -1;
     };
 
+    // An entry found: the thumbnail, and the picture's own size when the entry gives it
+    // (Thumb::Image::Width and Height; invalid otherwise).
+    struct Thumbnail {
+        QImage image;
+        QSize originalSize;
+    };
+
     // A cache under root (bytes); an empty root takes the standard one, DefaultRoot().
     explicit ThumbnailCache(std::string root = {});
 
@@ -45,8 +52,8 @@ class ThumbnailCache {
     // The entry for source whose longest side serves wantedSide pixels: from the smallest size
     // folder that reaches it, larger ones after. None when no entry there is valid for the file
     // as it is now (missing, made for another URI, modification time or size, or not a readable
-    // PNG).
-    std::optional<QImage> Lookup(const Source& source, int wantedSide) const;
+    // PNG). The image is ARGB32 premultiplied, not larger than its folder's size.
+    std::optional<Thumbnail> Lookup(const Source& source, int wantedSide) const;
 
     // Writes the normal and large entries for source from image, the picture drawn with its
     // longest side at least as long as the entry's, or drawn whole (image's size is
