@@ -307,7 +307,10 @@ class TestThumbnailCache : public QObject {
         const quint32 idatLength = qFromBigEndian<quint32>(bytes.constData() + idat - 4);
         if (damage == "cut short") bytes.truncate(idat + 10);
         if (damage == "cut before its end") bytes.chop(12);  // IEND missing
-        if (damage == "pixel data CRC") bytes[idat + 6] = char(bytes[idat + 6] ^ 0x55);
+        if (damage == "pixel data CRC") {
+            const qsizetype crc = idat + 4 + qsizetype(idatLength);
+            bytes[crc] = char(bytes[crc] ^ 0x55);
+        }
         if (damage == "pixel data stream") {
             // Wrong compressed data under a right CRC: only the decoder can tell.
             for (qsizetype i = idat + 8; i < idat + 4 + qsizetype(idatLength); ++i)
