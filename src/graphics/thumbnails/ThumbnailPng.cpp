@@ -105,6 +105,9 @@ bool GuardedWrite(png_structp png, png_infop info, QByteArray* out, png_uint_32 
                   png_uint_32 height, png_textp text, int textCount, png_bytepp rows) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_write_fn(png, out, WriteOutput, FlushOutput);
+    // Entries are written while a folder loads: the fastest level takes a third of the default's
+    // time for a few percent more bytes.
+    png_set_compression_level(png, 1);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (textCount > 0) png_set_text(png, info, text, textCount);
