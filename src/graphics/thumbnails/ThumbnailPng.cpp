@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "../Limits.h"
+
 // A libpng error leaves through longjmp: the functions that call libpng between a setjmp and its
 // end (the Guarded* ones) hold no object with a destructor, and everything they fill is made
 // before them.
@@ -45,6 +47,21 @@ void WriteOutput(png_structp png, png_bytep data, size_t count) {
 
 void FlushOutput(png_structp) {}
 
+// Whether every chunk's declared length fits in the file, up to IEND. libpng takes the memory for
+// a chunk's declared length (and clears it) before it finds the file shorter: a few bytes could
+// make it take and write gigabytes.
+bool ChunksFit(const QByteArray& bytes) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const size_t size = static_cast<size_t>(bytes.size());
+    for (size_t pos = 8; size - pos >= 12;) {
+        const uint32_t length = png_get_uint_32(data + pos);
+        if (length > size - pos - 12) return false;
+        if (std::memcmp(data + pos + 4, "IEND", 4) == 0) return true;
+        pos += 12 + size_t{length};
+    }
+    return false;
+}
+
 class ReadStructs {
   public:
     ReadStructs() {
@@ -79,6 +96,8 @@ bool GuardedReadHeader(png_structp png, png_infop info, Input* in, int maxSide, 
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_read_fn(png, in, ReadInput);
     png_set_user_limits(png, static_cast<png_uint_32>(maxSide), static_cast<png_uint_32>(maxSide));
+    png_set_chunk_malloc_max(png, Limits::kMaxThumbnailChunkBytes);
+    png_set_chunk_cache_max(png, Limits::kMaxThumbnailChunks);
     png_read_info(png, info);
     const int colorType = png_get_color_type(png, info);
     png_set_expand(png);
@@ -127,7 +146,8 @@ std::optional<std::string> ThumbnailPng::Text(const std::string& key) const {
 
 std::optional<ThumbnailPng> ReadThumbnailPng(const QByteArray& bytes, int maxSide) {
     if (bytes.size() < 8 ||
-        png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.constData()), 0, 8) != 0)
+        png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.constData()), 0, 8) != 0 ||
+        !ChunksFit(bytes))
         return std::nullopt;
     ReadStructs s;
     if (!s.info) return std::nullopt;
