@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 
 #include "TForm1.h"
+#include "ThumbnailSetting.h"
+#include "graphics/ThumbnailCache.h"
 
 namespace {
 // A value of a type other than text; it ends the reading or writing, silently.
@@ -86,6 +88,7 @@ void TForm1::ReadSettings() {
     } catch (...) {
         // The settings fail silently; what was read stays read.
     }
+    ReadThumbnailCacheSetting();
 }
 
 void TForm1::WriteSettings() {
@@ -103,5 +106,23 @@ void TForm1::WriteSettings() {
         store.WriteInteger(QStringLiteral("CY"), CellCY);
     } catch (...) {
         // The settings fail silently; what was written stays written.
+    }
+    WriteThumbnailCacheSetting();
+}
+
+void ReadThumbnailCacheSetting() {
+    try {
+        Store store;
+        ThumbnailCache::Instance().SetEnabled(
+            store.ReadBool(QStringLiteral("ThumbnailCache"), true));
+    } catch (...) {
+    }
+}
+
+void WriteThumbnailCacheSetting() {
+    try {
+        Store store;
+        store.WriteBool(QStringLiteral("ThumbnailCache"), ThumbnailCache::Instance().Enabled());
+    } catch (...) {
     }
 }
