@@ -346,7 +346,9 @@ class TestDriveBox : public QObject {
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         std::vector<Volume> volumes = form.DriveBox->Volumes();
-        volumes.push_back(RamVolume(Bytes(longRoot + "/and-deeper-still")));
+        // More than the list shows at once: its scroll bar takes room too.
+        for (int i = 0; i < 12; ++i)
+            volumes.push_back(RamVolume(Bytes(longRoot + "/and-deeper-" + QString::number(i))));
         form.DriveBox->BuildList(volumes, "/");
         for (QComboBox* box : {static_cast<QComboBox*>(form.DriveBox), form.FilterBox}) {
             box->showPopup();

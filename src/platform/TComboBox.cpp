@@ -1,13 +1,9 @@
 #include "TComboBox.h"
 
-#include <QAbstractItemView>
 #include <QHelpEvent>
-#include <QScreen>
-#include <QScrollBar>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <QToolTip>
-#include <algorithm>
 
 namespace {
 // Leaves out the middle of a text wider than room, giving the end most of the room: the end of a
@@ -87,26 +83,4 @@ bool TComboBox::event(QEvent* event) {
         QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), hint, this);
     }
     return true;
-}
-
-void TComboBox::showPopup() {
-    QComboBox::showPopup();
-    QAbstractItemView* list = view();
-    QWidget* popup = list->window();
-    if (!popup || !popup->isVisible()) return;
-    // Every row as wide as its item asks, beside the scroll bar when the rows do not all fit.
-    int wanted = list->sizeHintForColumn(0) + 2 * list->frameWidth();
-    if (list->verticalScrollBar()->isVisible()) wanted += list->verticalScrollBar()->width();
-    const int missing = wanted - list->width();
-    if (missing <= 0) return;
-    QRect bounds = popup->geometry();
-    bounds.setWidth(bounds.width() + missing);
-    // Kept on the box's screen: it grows to the left where the right edge would leave it.
-    if (const QScreen* screen = this->screen()) {
-        const QRect area = screen->availableGeometry();
-        bounds.setWidth(std::min(bounds.width(), area.width()));
-        if (bounds.right() > area.right()) bounds.moveRight(area.right());
-        if (bounds.left() < area.left()) bounds.moveLeft(area.left());
-    }
-    popup->setGeometry(bounds);
 }
