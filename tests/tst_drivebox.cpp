@@ -354,11 +354,17 @@ class TestDriveBox : public QObject {
             box->showPopup();
             QAbstractItemView* list = box->view();
             QTRY_VERIFY(list->isVisible());
-            QVERIFY2(list->viewport()->width() >= list->sizeHintForColumn(0),
+            // Measured as the rows draw their text, not by the rows' own hints, which leave the
+            // text out.
+            const int needed =
+                qobject_cast<TComboBox*>(box)->ListWidthNeeded() - 2 * list->frameWidth();
+            QVERIFY(needed >
+                    list->fontMetrics().horizontalAdvance(box->itemText(box->count() - 1)));
+            QVERIFY2(list->viewport()->width() >= needed,
                      qPrintable(QString("%1: %2 < %3")
                                     .arg(box->objectName())
                                     .arg(list->viewport()->width())
-                                    .arg(list->sizeHintForColumn(0))));
+                                    .arg(needed)));
             QVERIFY(box->screen()->availableGeometry().contains(list->window()->geometry()));
             box->hidePopup();
             QTRY_VERIFY(!list->isVisible());

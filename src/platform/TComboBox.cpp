@@ -1,9 +1,14 @@
 #include "TComboBox.h"
 
+#include <QAbstractItemView>
 #include <QHelpEvent>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionMenuItem>
 #include <QStylePainter>
 #include <QToolTip>
+#include <algorithm>
 
 namespace {
 // Leaves out the middle of a text wider than room, giving the end most of the room: the end of a
@@ -83,4 +88,46 @@ bool TComboBox::event(QEvent* event) {
         QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), hint, this);
     }
     return true;
+}
+
+int TComboBox::ListWidthNeeded() const {
+    // The list draws its rows as menu items: a column for the icon or check mark, margins and a
+    // right border around the text. Qt sizes it by the rows' hints, which leave the text out.
+    const QAbstractItemView* list = view();
+    const QFontMetrics metrics = list->fontMetrics();
+    int widest = 0;
+    for (int i = 0; i < count(); ++i) {
+        QStyleOptionMenuItem option;
+        option.initFrom(list);
+        option.menuItemType = QStyleOptionMenuItem::Normal;
+        option.text = itemText(i);
+        option.icon = itemIcon(i);
+        option.maxIconWidth = option.icon.isNull() ? 0 : iconSize().width() + 4;
+        option.fontMetrics = metrics;
+        const QSize text(metrics.horizontalAdvance(option.text), metrics.height());
+        widest = std::max(
+            widest, style()->sizeFromContents(QStyle::CT_MenuItem, &option, text, list).width());
+    }
+    return widest + 2 * list->frameWidth();
+}
+
+void TComboBox::showPopup() {
+    QComboBox::showPopup();
+    QAbstractItemView* list = view();
+    QWidget* popup = list->window();
+    if (!popup || !popup->isVisible()) return;
+    int wanted = ListWidthNeeded();
+    if (list->verticalScrollBar()->isVisible()) wanted += list->verticalScrollBar()->width();
+    const int missing = wanted - list->width();
+    if (missing <= 0) return;
+    QRect bounds = popup->geometry();
+    bounds.setWidth(bounds.width() + missing);
+    // Kept on the box's screen: it grows to the left where the right edge would leave it.
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        bounds.setWidth(std::min(bounds.width(), area.width()));
+        if (bounds.right() > area.right()) bounds.moveRight(area.right());
+        if (bounds.left() < area.left()) bounds.moveLeft(area.left());
+    }
+    popup->setGeometry(bounds);
 }

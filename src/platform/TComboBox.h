@@ -8,7 +8,7 @@ class QStyleOptionComboBox;
 
 // A drop-down list that stays readable at a narrow width: the closed box leaves out the middle
 // of a text that does not fit (the end of a path is what tells paths apart), its hint then adds
-// the whole text. Qt already makes the open list as wide as its widest item.
+// the whole text, and the open list is as wide as its widest item.
 class TComboBox : public QComboBox {
     Q_OBJECT
   public:
@@ -20,6 +20,10 @@ class TComboBox : public QComboBox {
     // What a hint over the box shows: its hint, and below it the whole text when part of it is
     // left out.
     QString HintText() const;
+    // The width the open list needs to show every item whole.
+    int ListWidthNeeded() const;
+
+    void showPopup() override;
 
   protected:
     // What the closed box shows when no item is chosen: nothing, unless a subclass names
