@@ -3,11 +3,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "platform/DisplayName.h"
 #include "platform/Volumes.h"
+#include "support/PrivateMounts.h"
 
 namespace {
 
@@ -48,6 +50,7 @@ class TestVolumes : public QObject {
     void VolumeTextShowsLabelOrSource();
     void ThisMachinesVolumes();
     void SetCurrentDriveEntersOrFails();
+    void WatcherReportsMountsAndUnmounts();
     void DisplayNameDecodes_data();
     void DisplayNameDecodes();
     void NameBytesIsUtf8();
@@ -201,6 +204,36 @@ void TestVolumes::SetCurrentDriveEntersOrFails() {
     QVERIFY(QDir::setCurrent(before));
 }
 
+// A real tmpfs mounted and unmounted in the test's own mount namespace is reported once per
+// change, and the volume list read then has it or not; a table that does not change reports
+// nothing although it can always be read.
+void TestVolumes::WatcherReportsMountsAndUnmounts() {
+    if (!PrivateMounts::Available()) QSKIP("mounting needs root");
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const std::string point = Bytes(tmp.path()) + "/vol";
+    VolumeWatcher watcher;
+    QVERIFY(watcher.IsWatching());
+    QSignalSpy changed(&watcher, &VolumeWatcher::Changed);
+    QTest::qWait(200);
+    QCOMPARE(changed.count(), 0);
+
+    QCOMPARE(PrivateMounts::MountTmpfs(point), QString());
+    QTRY_VERIFY(changed.count() > 0);
+    const std::vector<Volume> mounted = VolumeList();
+    const Volume* volume = Find(mounted, point);
+    QVERIFY(volume);
+    QCOMPARE(volume->type, TDriveType::dtRAM);
+    QTest::qWait(100);
+    changed.clear();
+    QTest::qWait(200);
+    QCOMPARE(changed.count(), 0);
+
+    QCOMPARE(PrivateMounts::Unmount(point), QString());
+    QTRY_VERIFY(changed.count() > 0);
+    QVERIFY(!Find(VolumeList(), point));
+}
+
 void TestVolumes::DisplayNameDecodes_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
@@ -226,5 +259,12 @@ void TestVolumes::NameBytesIsUtf8() {
     QCOMPARE(NameBytes(QString("日本.bmp")), std::string("\xe6\x97\xa5\xe6\x9c\xac.bmp"));
 }
 
-QTEST_GUILESS_MAIN(TestVolumes)
+int main(int argc, char** argv) {
+    // Before QCoreApplication starts any thread.
+    PrivateMounts::Enter();
+    QCoreApplication app(argc, argv);
+    TestVolumes test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_volumes.moc"

@@ -1,5 +1,6 @@
 #include "TDriveComboBox.h"
 
+#include <QAbstractItemView>
 #include <QStyle>
 
 namespace {
@@ -18,13 +19,19 @@ QIcon DriveIcon(const QStyle* style, TDriveType type) {
     }
     return style->standardIcon(QStyle::SP_DriveHDIcon);
 }
+
+constexpr int kRefreshDelay = 100;  // ms
 }  // namespace
 
-TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent) {
+TDriveComboBox::TDriveComboBox(QWidget* parent) : TComboBox(parent), watcher_(this) {
     setEditable(false);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     BuildList(VolumeList(), CurrentDriveRoot());
     connect(this, &QComboBox::activated, this, &TDriveComboBox::Chosen);
+    refreshTimer_.setSingleShot(true);
+    refreshTimer_.setInterval(kRefreshDelay);
+    connect(&watcher_, &VolumeWatcher::Changed, &refreshTimer_, qOverload<>(&QTimer::start));
+    connect(&refreshTimer_, &QTimer::timeout, this, &TDriveComboBox::RefreshVolumes);
 }
 
 void TDriveComboBox::BuildList(const std::vector<Volume>& volumes, const std::string& drive) {
@@ -36,23 +43,45 @@ void TDriveComboBox::BuildList(const std::vector<Volume>& volumes, const std::st
     SetDrive(drive);
 }
 
+void TDriveComboBox::RefreshVolumes() {
+    // Rows that moved under an open list would turn a click into another volume.
+    if (view()->isVisible()) {
+        refreshTimer_.start();
+        return;
+    }
+    std::vector<Volume> volumes = VolumeList();
+    if (volumes == volumes_) return;
+    BuildList(volumes, drive_);
+    update();
+}
+
 void TDriveComboBox::SetDrive(const std::string& drive) {
     const QSignalBlocker blocker(this);
+    drive_ = drive;
     for (size_t i = 0; i < volumes_.size(); ++i) {
         if (volumes_[i].root == drive) {
             setCurrentIndex(static_cast<int>(i));
-            drive_ = drive;
+            shown_ = volumes_[i];
             return;
         }
     }
     // A root that is not among the volumes (gone meanwhile) is still the drive the box names.
     setCurrentIndex(-1);
-    drive_ = drive;
+    if (shown_.root != drive) shown_ = Volume{drive, "", "", "", TDriveType::dtFixed};
+}
+
+QString TDriveComboBox::UnlistedText() const {
+    return drive_.empty() ? QString() : VolumeText(shown_);
+}
+
+QIcon TDriveComboBox::UnlistedIcon() const {
+    return drive_.empty() ? QIcon() : DriveIcon(style(), shown_.type);
 }
 
 void TDriveComboBox::Chosen(int index) {
     if (index < 0 || index >= static_cast<int>(volumes_.size())) return;
     if (volumes_[static_cast<size_t>(index)].root == drive_) return;
     drive_ = volumes_[static_cast<size_t>(index)].root;
+    shown_ = volumes_[static_cast<size_t>(index)];
     emit OnChange();
 }

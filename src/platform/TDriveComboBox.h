@@ -1,20 +1,25 @@
 #pragma once
 
-#include <QComboBox>
+#include <QTimer>
 #include <string>
 #include <vector>
 
+#include "TComboBox.h"
 #include "Volumes.h"
 
 // The drive box: the mounted volumes with the picture of their kind. Its drive is a volume's
-// root; it starts on the volume that holds the working directory.
-class TDriveComboBox : public QComboBox {
+// root; it starts on the volume that holds the working directory, and follows the volumes as they
+// are mounted and unmounted.
+class TDriveComboBox : public TComboBox {
     Q_OBJECT
   public:
     explicit TDriveComboBox(QWidget* parent = nullptr);
 
-    // Reads the volumes again and shows the given (or the current) drive.
+    // Lists the given volumes and shows the given drive; raises no change event.
     void BuildList(const std::vector<Volume>& volumes, const std::string& drive);
+    // Reads the mounted volumes again and lists them, keeping the drive shown; raises no change
+    // event. While the list is open the new list waits until it closes.
+    void RefreshVolumes();
 
     const std::string& Drive() const { return drive_; }
     // Shows the volume whose root is drive; raises no change event.
@@ -26,9 +31,19 @@ class TDriveComboBox : public QComboBox {
     // The user chose another drive.
     void OnChange();
 
+  protected:
+    // A drive that is no longer mounted is still named, greyed, while it is the box's drive.
+    QString UnlistedText() const override;
+    QIcon UnlistedIcon() const override;
+
   private:
     void Chosen(int index);
 
     std::vector<Volume> volumes_;
     std::string drive_;
+    // The box's drive as it was last listed.
+    Volume shown_;
+    VolumeWatcher watcher_;
+    // Gathers the reports of several mounts made at once into one reading.
+    QTimer refreshTimer_;
 };

@@ -1,9 +1,11 @@
 #include "Volumes.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QSocketNotifier>
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -214,4 +216,17 @@ QString VolumeText(const Volume& volume) {
         text += QStringLiteral(" [") + DisplayName(volume.label) + QLatin1Char(']');
     }
     return text;
+}
+
+VolumeWatcher::VolumeWatcher(QObject* parent) : QObject(parent) {
+    fd_ = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    // The flag is taken back by the poll that reports it: nothing needs to be read here.
+    notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Exception, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &VolumeWatcher::Changed);
+}
+
+VolumeWatcher::~VolumeWatcher() {
+    delete notifier_;
+    if (fd_ >= 0) ::close(fd_);
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <string>
 #include <vector>
+
+class QSocketNotifier;
 
 // The mounted volumes stand for the drives that the program speaks of. A volume's root (its
 // mount point) stands for a drive letter and its root; only "/" ends with a separator.
@@ -14,6 +17,8 @@ struct Volume {
     std::string fsType;  // file system type
     std::string label;   // volume label, "" if unknown
     TDriveType type = TDriveType::dtFixed;
+
+    bool operator==(const Volume&) const = default;
 };
 
 // The mounted volumes from /proc/self/mountinfo (or the given file's text, for tests), leaving out
@@ -41,3 +46,25 @@ bool SetCurrentDrive(const std::string& root);
 // The drive box text of a volume: the mount point, then for a local, optical or RAM volume a
 // blank and its label in square brackets, for a network volume a blank and its source.
 QString VolumeText(const Volume& volume);
+
+// Reports that volumes were mounted or unmounted in the process's mount namespace. The kernel
+// flags an open mount table (POLLPRI and POLLERR) at every change of the mounts; the watcher keeps
+// one open and raises Changed when it is flagged.
+class VolumeWatcher : public QObject {
+    Q_OBJECT
+  public:
+    explicit VolumeWatcher(QObject* parent = nullptr);
+    ~VolumeWatcher() override;
+    VolumeWatcher(const VolumeWatcher&) = delete;
+    VolumeWatcher& operator=(const VolumeWatcher&) = delete;
+
+    // False when the table could not be opened: no change is ever reported then.
+    bool IsWatching() const { return fd_ >= 0; }
+
+  signals:
+    void Changed();
+
+  private:
+    int fd_ = -1;
+    QSocketNotifier* notifier_ = nullptr;
+};
