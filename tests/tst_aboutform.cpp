@@ -109,19 +109,6 @@ class TestAboutForm : public QObject {
         const TAboutForm probe(&main);
         QCOMPARE(place, CenteredPlace(outer, probe.size() + (outer.size() - main.size())));
     }
-
-    // Saves what the box looks like when ZORVI_SCREENSHOT_DIR names a folder.
-    void screenshot() {
-        const QString dir = qEnvironmentVariable("ZORVI_SCREENSHOT_DIR");
-        if (dir.isEmpty()) QSKIP("set ZORVI_SCREENSHOT_DIR to save a screenshot");
-        // The program's icon, from the source tree when its resource is not linked in here.
-        QApplication::setWindowIcon(QIcon(ZORVI_TEST_DATA "/../../resources/icons/zorvi-32.png"));
-        TAboutForm form(nullptr);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QTest::qWait(50);
-        QVERIFY(form.grab().save(dir + "/screenshot-about.png"));
-    }
 };
 
 QTEST_MAIN(TestAboutForm)

@@ -14,6 +14,7 @@
 #include "graphics/Exception.h"
 #include "graphics/TPicture.h"
 #include "platform/TClipboard.h"
+#include "support/LittleEndian.h"
 #include "support/TestPictures.h"
 
 namespace {
@@ -64,42 +65,57 @@ class TestClipboard : public QObject {
         QVERIFY(!data || (!data->hasText() && !data->hasImage()));
     }
 
+    // Hand-made 24-bit icons, 16 × 16 and 32 × 32: the left half masked out (green underneath),
+    // the right half red above and blue below. The bitmap shows white where the mask is, the
+    // icon's colours elsewhere; every pixel away from the edges between the parts is exact.
+    void iconFallbackIsWhiteWithTheIconThroughItsMask_data() {
+        QTest::addColumn<int>("side");
+        QTest::newRow("16 x 16") << 16;
+        QTest::newRow("32 x 32") << 32;
+    }
     void iconFallbackIsWhiteWithTheIconThroughItsMask() {
+        QFETCH(int, side);
+        const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255), white = qRgb(255, 255, 255);
+        auto colour = [&](int x, int y) {
+            return x < side / 2 ? qRgb(0, 255, 0) : y < side / 2 ? red : blue;
+        };
+        QByteArray ico;
+        const int xorRow = side * 3, andRow = (side + 31) / 32 * 4;
+        Put16(ico, 0), Put16(ico, 1), Put16(ico, 1);
+        ico.append(char(side)).append(char(side)).append(char(0)).append(char(0));
+        Put16(ico, 1), Put16(ico, 24), Put32(ico, 40 + side * (xorRow + andRow)), Put32(ico, 22);
+        Put32(ico, 40), Put32(ico, uint32_t(side)), Put32(ico, uint32_t(2 * side));
+        Put16(ico, 1), Put16(ico, 24);
+        for (int i = 0; i < 6; ++i) Put32(ico, 0);
+        for (int y = side - 1; y >= 0; --y)  // bottom-up, blue, green, red
+            for (int x = 0; x < side; ++x)
+                ico.append(char(qBlue(colour(x, y))))
+                    .append(char(qGreen(colour(x, y))))
+                    .append(char(qRed(colour(x, y))));
+        for (int y = side - 1; y >= 0; --y) {  // the mask: 1 is transparent
+            QByteArray row(andRow, 0);
+            for (int x = 0; x < side / 2; ++x) row[x / 8] = char(row[x / 8] | (0x80 >> (x % 8)));
+            ico.append(row);
+        }
+        QTemporaryDir dir;
         TPicture icon;
-        icon.LoadFromFile(
-            QFile::encodeName(kCorpora + "/ico/dotnet/256x256_seven_entries_multiple_bits.ico")
-                .toStdString());
+        icon.LoadFromFile(Write(dir, "hand.ico", ico));
         const QImage fallback = TClipboard::IconFallbackBitmap(icon);
         QCOMPARE(fallback.size(), QSize(16, 16));
-        // Where the reduced icon is transparent the bitmap stays white; where it is opaque it
-        // shows the icon.
-        const auto* graphic = icon.Graphic();
-        const QImage reduced = graphic->FullImage()
-                                   .convertToFormat(QImage::Format_ARGB32)
-                                   .scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        int opaque = 0;
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x) {
-                const int alpha = qAlpha(reduced.pixel(x, y));
-                if (alpha == 0) {
-                    QCOMPARE(fallback.pixel(x, y), qRgb(255, 255, 255));
-                } else if (alpha == 255) {
-                    ++opaque;
-                    // Scaling premultiplied or not may differ by a unit of rounding.
-                    const QRgb a = fallback.pixel(x, y), b = reduced.pixel(x, y);
-                    QVERIFY(qAbs(qRed(a) - qRed(b)) <= 2 && qAbs(qGreen(a) - qGreen(b)) <= 2 &&
-                            qAbs(qBlue(a) - qBlue(b)) <= 2);
-                }
+                if (x == 7 || x == 8 || y == 7 || y == 8) continue;
+                const QRgb want = x < 8 ? white : y < 8 ? red : blue;
+                QVERIFY2(fallback.pixel(x, y) == want, qPrintable(QString("%1,%2").arg(x).arg(y)));
             }
-        QVERIFY(opaque > 0);
 
+        // A picture that is not an icon gives plain white.
         TPicture notAnIcon;
-        QTemporaryDir dir;
         notAnIcon.LoadFromFile(Write(dir, "b.bmp", SolidBmp(4, 4, qRgb(0, 0, 255))));
-        const QImage white = TClipboard::IconFallbackBitmap(notAnIcon);
-        QCOMPARE(white.size(), QSize(16, 16));
+        const QImage plain = TClipboard::IconFallbackBitmap(notAnIcon);
+        QCOMPARE(plain.size(), QSize(16, 16));
         for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x) QCOMPARE(white.pixel(x, y), qRgb(255, 255, 255));
+            for (int x = 0; x < 16; ++x) QCOMPARE(plain.pixel(x, y), white);
     }
 
     // Another program reads the picture while this one holds the clipboard.

@@ -357,13 +357,7 @@ class TestDrawGrid : public QObject {
         file.write(SolidBmp(100, 50, QColor(0, 0, 255)));
         file.close();
         TPicture picture;
-        try {
-            picture.LoadFromFile(path);
-        } catch (const std::exception& e) {
-            QSKIP(qPrintable(QString("TPicture cannot load a valid 24-bit BMP yet (%1); this "
-                                     "test runs once the bitmap reader lands")
-                                 .arg(e.what())));
-        }
+        picture.LoadFromFile(path);
         QCOMPARE(picture.Width(), 100);
         QCOMPARE(picture.Height(), 50);
 

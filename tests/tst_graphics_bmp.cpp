@@ -10,6 +10,8 @@
 #include "graphics/PixelCache.h"
 #include "graphics/TPicture.h"
 #include "graphics/bmp/TBitmap.h"
+#include "support/Corpora.h"
+#include "support/Fixtures.h"
 #include "support/LittleEndian.h"
 
 namespace {
@@ -202,7 +204,7 @@ class TestGraphicsBmp : public QObject {
     // or are refused as the table says; bad ones are refused or decode.
     void bmpsuite() {
         const QString root = Corpora() + QStringLiteral("/bmpsuite");
-        if (!QDir(root).exists()) QSKIP("bmpsuite corpus not present");
+        REQUIRE_CORPUS(root);
         QStringList failures;
         int counted = 0;
         for (const QString& folder :
@@ -454,6 +456,7 @@ class TestGraphicsBmp : public QObject {
         };
         QStringList failures;
         const QString root = Corpora();
+        REQUIRE_CORPUS(root + QStringLiteral("/bmp-extra"));
         QStringList files;
         QDirIterator it(root + QStringLiteral("/bmp-extra"), {QStringLiteral("*.bmp")}, QDir::Files,
                         QDirIterator::Subdirectories);
@@ -467,8 +470,15 @@ class TestGraphicsBmp : public QObject {
                                           : QStringLiteral(" refused: ") + why);
         }
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
-        QDirIterator data(QStringLiteral(ZORVI_TEST_DATA "/bmp"), QDir::Files);
-        while (data.hasNext()) (void)Decode(ReadAll(data.next()));
+    }
+
+    // Hostile bitmaps and what the fuzzers kept: each gives what its name says.
+    void regressionFixtures() {
+        int count = 0;
+        const QStringList failures = CheckRegressionFixtures(QStringLiteral(ZORVI_TEST_DATA "/bmp"),
+                                                             {QStringLiteral("*.bmp")}, &count);
+        QVERIFY(count > 0);
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
     }
 };
 

@@ -14,6 +14,7 @@
 #include "graphics/Exception.h"
 #include "graphics/FileIO.h"
 #include "graphics/TPicture.h"
+#include "support/AsNobody.h"
 
 namespace {
 
@@ -108,13 +109,6 @@ class TestGraphicsCore : public QObject {
         WriteFileAtomically(path, "new contents");
         QCOMPARE(ReadFileBytes(path), QByteArray("new contents"));
 
-        // A read-only folder: the write fails, the old file stays, nothing is left behind.
-        if (::geteuid() != 0) {
-            QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0555) == 0);
-            QVERIFY_THROWS_EXCEPTION(EFCreateError, WriteFileAtomically(path, "x"));
-            QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
-            QCOMPARE(ReadFileBytes(path), QByteArray("new contents"));
-        }
         QVERIFY_THROWS_EXCEPTION(EFCreateError,
                                  WriteFileAtomically(Path(dir, "no/such/dir.bin"), "x"));
         // The rename onto a folder fails after the data was written: the temporary file goes.
@@ -122,6 +116,20 @@ class TestGraphicsCore : public QObject {
         QVERIFY_THROWS_EXCEPTION(EFCreateError, WriteFileAtomically(Path(dir, "sub"), "x"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  (QStringList{"keep.bin", "sub"}));
+    }
+
+    // A read-only folder: the write fails, the old file stays, nothing is left behind.
+    void atomicWriteIntoAReadOnlyFolderFails() {
+        RUN_AS_NOBODY_WHEN_ROOT();
+        QTemporaryDir dir;
+        const std::string path = Path(dir, "keep.bin");
+        WriteRaw(path, "old");
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0555) == 0);
+        QVERIFY_THROWS_EXCEPTION(EFCreateError, WriteFileAtomically(path, "x"));
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        QCOMPARE(ReadFileBytes(path), QByteArray("old"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"keep.bin"});
     }
 
     // A write that fails part way (the file size limit stops it, even for root) leaves the file

@@ -10,6 +10,8 @@
 #include "graphics/Exception.h"
 #include "graphics/TPicture.h"
 #include "graphics/ico/TIcon.h"
+#include "support/Corpora.h"
+#include "support/Fixtures.h"
 #include "support/LittleEndian.h"
 
 namespace {
@@ -143,7 +145,7 @@ class TestGraphicsIco : public QObject {
     Q_OBJECT
   private slots:
     void corpusLoadsOrFailsCleanly() {
-        if (!QFile::exists(IcoCorpus())) QSKIP("ico corpus not present");
+        REQUIRE_CORPUS(IcoCorpus());
         QStringList failures;
         int loaded = 0;
         QDirIterator it(IcoCorpus(), {QStringLiteral("*.ico"), QStringLiteral("*.cur")},
@@ -169,16 +171,14 @@ class TestGraphicsIco : public QObject {
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
     }
 
-    // Regression fixtures: inputs that once broke the reader load or are refused cleanly.
+    // Hostile icons and what the fuzzers kept: each gives what its name says.
     void regressionFixtures() {
-        QDirIterator it(QStringLiteral(ZORVI_TEST_DATA "/ico"), QDir::Files);
-        while (it.hasNext()) {
-            try {
-                const TIcon icon(ReadAll(it.next()));
-                QCOMPARE(icon.Image32().size(), QSize(32, 32));
-            } catch (const EInvalidGraphic&) {
-            }
-        }
+        int count = 0;
+        const QStringList failures =
+            CheckRegressionFixtures(QStringLiteral(ZORVI_TEST_DATA "/ico"),
+                                    {QStringLiteral("*.ico"), QStringLiteral("*.cur")}, &count);
+        QVERIFY(count > 0);
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
     }
 
     // The picked image is the closest to 32 × 32, then the deepest; entries.tsv says what each
@@ -204,8 +204,8 @@ class TestGraphicsIco : public QObject {
         QFETCH(QString, file);
         QFETCH(int, entry);
         QFETCH(QString, token);
+        REQUIRE_CORPUS(IcoCorpus() + QStringLiteral("/entries.tsv"));
         const auto table = EntriesTable();
-        if (table.empty()) QSKIP("ico corpus not present");
         QVERIFY(table.count(file));
         QCOMPARE(table.at(file).value(entry), token);
         const TIcon icon(ReadAll(IcoCorpus() + QLatin1Char('/') + file));
@@ -224,7 +224,7 @@ class TestGraphicsIco : public QObject {
     void matchesReferences() {
         QFETCH(QString, file);
         const QString dir = IcoCorpus() + QStringLiteral("/image-rs/");
-        if (!QFile::exists(dir)) QSKIP("ico corpus not present");
+        REQUIRE_CORPUS(dir);
         const TIcon icon(ReadAll(dir + QStringLiteral("images/") + file));
         const QImage ref(dir + QStringLiteral("reference/") + file + QStringLiteral(".png"));
         QVERIFY(!ref.isNull());

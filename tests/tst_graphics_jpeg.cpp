@@ -322,14 +322,36 @@ class TestGraphicsJpeg : public QObject {
         }
     }
 
-    // Width and height are the full size, whatever the rendition; pixels are as stored (an
-    // EXIF orientation is not applied).
-    void sizesAreFullAndStored() {
+    // Width and height are the full size, whatever the rendition.
+    void sizesAreFull() {
         TJPEGImage big(Corpus("image-rs/images/progressive/3.jpg"));
         QCOMPARE(QSize(big.Width(), big.Height()), QSize(650, 470));
         QCOMPARE(big.Rendition().size(), QSize(256, 185));
-        TJPEGImage mirrored(Corpus("image-rs/images/portrait_2.jpg"));  // orientation 2
-        QCOMPARE(QSize(mirrored.Width(), mirrored.Height()), QSize(113, 150));
+    }
+
+    // Pixels are as stored, whatever the EXIF orientation says: a mirror (2), a turn (6, 8) and
+    // a half turn (3) all give djpeg's pixels, which ignore it. The file's own orientation 2 is
+    // rewritten in place for the others.
+    void exifOrientationIsNotApplied_data() {
+        QTest::addColumn<int>("orientation");
+        for (int o : {2, 3, 6, 8}) QTest::newRow(qPrintable(QString::number(o))) << o;
+    }
+    void exifOrientationIsNotApplied() {
+        QFETCH(int, orientation);
+        QByteArray bytes = Corpus("image-rs/images/portrait_2.jpg");
+        // Big-endian EXIF: tag 0x0112, type SHORT, count 1, then the value.
+        const QByteArray tag = QByteArray::fromHex("0112000300000001");
+        const qsizetype at = bytes.indexOf(tag);
+        QVERIFY(at > 0 && bytes.indexOf(tag, at + 1) < 0);
+        QCOMPARE(bytes.mid(at + tag.size(), 2), QByteArray::fromHex("0002"));
+        bytes[at + tag.size() + 1] = char(orientation);
+        const QImage stored(kCorpora + "/refrender/djpeg/jpeg/image-rs/images/portrait_2.jpg.png");
+        QCOMPARE(stored.size(), QSize(113, 150));
+        QVERIFY(MaxDifference(stored.mirrored(true, false), stored) > 0);
+        TJPEGImage image(bytes);
+        QCOMPARE(QSize(image.Width(), image.Height()), stored.size());
+        QCOMPARE(MaxDifference(image.FullImage(), stored), 0);
+        QCOMPARE(MaxDifference(TJPEGImage::Decode(bytes), stored), 0);
     }
 };
 

@@ -14,6 +14,7 @@
 
 #include "graphics/Exception.h"
 #include "graphics/metafile/TMetafile.h"
+#include "support/Corpora.h"
 #include "tst_graphics_metafile_compare.h"
 
 namespace {
@@ -75,7 +76,8 @@ class TestMetafileCorpus : public QObject {
 
   private slots:
     void initTestCase() {
-        if (!QDir(kCorpora + QStringLiteral("/emf")).exists()) QSKIP("corpora not present");
+        REQUIRE_CORPUS(kCorpora + QStringLiteral("/emf"));
+        REQUIRE_CORPUS(kCorpora + QStringLiteral("/wmf"));
     }
 
     // Loading never crashes; what loads also draws, small and at natural size.

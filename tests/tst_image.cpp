@@ -13,20 +13,13 @@ namespace {
 
 const QColor kGreen(0, 160, 0);
 
-// QSKIP leaves only the function it is written in.
-#define REQUIRE_PICTURE()                                                                     \
-    if (picture_.Empty())                                                                     \
-    QSKIP(                                                                                    \
-        "TPicture cannot load a valid 24-bit BMP yet; this test runs once the bitmap reader " \
-        "lands")
-
 }  // namespace
 
 class TestImage : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir_;
-    TPicture picture_;  // 640 × 480 of kGreen, when the bitmap reader can load it
+    TPicture picture_;  // 640 × 480 of kGreen
 
     static QImage Grab(QWidget& w) {
         return w.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -40,15 +33,11 @@ class TestImage : public QObject {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(SolidBmp(640, 480, kGreen));
         file.close();
-        try {
-            picture_.LoadFromFile(QFile::encodeName(path).toStdString());
-        } catch (const std::exception&) {
-            picture_.Clear();
-        }
+        picture_.LoadFromFile(QFile::encodeName(path).toStdString());
+        QVERIFY(!picture_.Empty());
     }
 
     void naturalSizeAtTheTopLeft() {
-        REQUIRE_PICTURE();
         QCOMPARE(picture_.Width(), 640);
         TScrollBox box;
         auto& image = *new TImage;
@@ -65,7 +54,6 @@ class TestImage : public QObject {
     }
 
     void stretchedToTheWholeControl() {
-        REQUIRE_PICTURE();
         TScrollBox box;
         auto& image = *new TImage;
         box.setWidget(&image);
@@ -82,7 +70,6 @@ class TestImage : public QObject {
     }
 
     void keepsItsOwnCopy() {
-        REQUIRE_PICTURE();
         TImage image;
         TPicture given = picture_;
         image.SetPicture(given);

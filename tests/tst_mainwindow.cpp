@@ -7,11 +7,13 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QSplitterHandle>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -71,16 +73,6 @@ QByteArray GoodBmp() {
     return b;
 }
 
-bool PictureReaderLoads(const std::string& path) {
-    try {
-        TPicture picture;
-        picture.LoadFromFile(path);
-        return !picture.Empty();
-    } catch (...) {
-        return false;
-    }
-}
-
 using Names = std::vector<std::string>;
 
 // Message boxes are answered and remembered instead of shown.
@@ -112,7 +104,14 @@ class TestMainWindow : public QObject {
     void GoTo(const std::string& folder) {
         form->PathDir->SetPath(folder, true);
         emit form->PathDir->OnChange(nullptr);
-        QTest::qWait(80);  // a real tree reports its own change 50 ms later
+        WaitForTheTree();  // a real tree reports its own change 50 ms later
+    }
+    // Lets the tree's pending change report (if any) arrive, however late its timer fires.
+    void WaitForTheTree() {
+        const auto* timer = form->PathDir->findChild<QTimer*>(QStringLiteral("changeTimer"));
+        QVERIFY(timer);
+        QSignalSpy reports(form->PathDir, &ZTreeDir::OnChange);
+        while (timer->isActive()) reports.wait(10000);
     }
     QString Caption() const { return form->windowTitle(); }
 
@@ -147,10 +146,32 @@ class TestMainWindow : public QObject {
         QCOMPARE(form->windowIcon().availableSizes(), QList<QSize>({QSize(16, 16), QSize(32, 32)}));
     }
 
+    void scrollMarginFollowsTheScrollBar_data() {
+        QTest::addColumn<int>("bar");
+        QTest::addColumn<int>("margin");
+        QTest::newRow("17: bar + 5") << 17 << 22;
+        QTest::newRow("5: exactly 10") << 5 << 10;
+        QTest::newRow("4: below 10, so 20") << 4 << 20;
+    }
     void scrollMarginFollowsTheScrollBar() {
-        Open();
-        const int bar = form->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, form.get());
-        QCOMPARE(ScrollMargin, bar + 5 < 10 ? 20 : bar + 5);
+        QFETCH(int, bar);
+        QFETCH(int, margin);
+        // A style that reports the given scroll bar width; the application's own comes back after.
+        struct BarStyle : QProxyStyle {
+            int extent;
+            explicit BarStyle(int e) : QProxyStyle(QStyleFactory::create("Fusion")), extent(e) {}
+            int pixelMetric(PixelMetric m, const QStyleOption* o, const QWidget* w) const override {
+                return m == PM_ScrollBarExtent ? extent : QProxyStyle::pixelMetric(m, o, w);
+            }
+        };
+        const QString original = QApplication::style()->name();
+        QApplication::setStyle(new BarStyle(bar));
+        ScrollMargin = -1;
+        form = std::make_unique<TForm1>();
+        const int computed = ScrollMargin;
+        form.reset();
+        QApplication::setStyle(original);
+        QCOMPARE(computed, margin);
     }
 
     void layoutControlsAndScaling() {
@@ -330,7 +351,7 @@ class TestMainWindow : public QObject {
         form->DriveBox->setFocus();
         QTest::keyClick(form->DriveBox, Qt::Key_End);
         QCOMPARE(form->DriveBox->Drive(), f);
-        QTest::qWait(80);
+        WaitForTheTree();
         QCOMPARE(form->PathDir->CurrentPath, f);
         QCOMPARE(Caption(), "Zorvi - " + DisplayName(f));
         QCOMPARE(form->FileListBox1->Items(), Names({"x.bmp"}));
@@ -354,8 +375,6 @@ class TestMainWindow : public QObject {
         QVERIFY(form->PictureAt(3) == nullptr);
         QVERIFY(form->PictureAt(10) == nullptr);
         QVERIFY(boxes.texts.isEmpty());
-        if (!PictureReaderLoads(f + "/01.bmp"))
-            QSKIP("the bitmap reader does not load bitmaps yet");
         for (int i = 0; i < 10; ++i)
             if (i != 3)
                 QVERIFY2(form->PictureAt(i) && !form->PictureAt(i)->Empty(),

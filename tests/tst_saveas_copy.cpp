@@ -1,5 +1,6 @@
 // Save As and Copy through the main window, with the save dialog and message boxes answered
 // through their seams.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QBuffer>
@@ -187,13 +188,19 @@ class TestSaveAsCopy : public QObject {
         QCOMPARE(boxes.shown[0].text, QStringLiteral("ﾌｧｲﾙの保存中にｴﾗｰ発生"));
         QVERIFY(QFileInfo(dir.filePath("folder.bmp")).isDir());
 
-        // Over the source itself: rewritten from the picture in memory.
+        // Over the source itself: rewritten from the picture in memory. The write replaces the
+        // file (a new inode), so doing nothing cannot pass for it.
         boxes.shown.clear();
         const QByteArray before = ReadFileBytes(Path("a.bmp"));
+        struct stat old {};
+        QCOMPARE(::stat(Path("a.bmp").c_str(), &old), 0);
         save.target = Path("a.bmp");
         form->mnuSaveAsClick(nullptr);
         QVERIFY(boxes.shown.isEmpty());
         QCOMPARE(ReadFileBytes(Path("a.bmp")), before);
+        struct stat now {};
+        QCOMPARE(::stat(Path("a.bmp").c_str(), &now), 0);
+        QVERIFY(now.st_ino != old.st_ino);
 
         // JPEG saved as .jpeg: asked, then its own data is written.
         Select("a.jpg");

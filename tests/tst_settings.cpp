@@ -97,7 +97,8 @@ class TestSettings : public QObject {
         form->resize(400, 300);
         form->CellCX = 90;
         form->DirectMode = true;
-        QTest::qWait(50);
+        QTRY_COMPARE(form->size(), QSize(400, 300));
+        QCoreApplication::sendPostedEvents();  // the layouts follow the new size
         const int tree = form->PathDir->width();
         const QPoint at = form->pos();
         form.reset();
@@ -121,7 +122,7 @@ class TestSettings : public QObject {
         Open();
         form->CellCY = 70;
         form->showMaximized();
-        QTest::qWait(50);
+        QTRY_VERIFY(form->isMaximized());
         form.reset();
         QCOMPARE(Stored("Left"), QString("10"));
         QCOMPARE(Stored("Width"), QString("300"));

@@ -339,15 +339,6 @@ class TestSizeForm : public QObject {
         const QSize margins = outer.size() - main.size();
         QCOMPARE(form.pos(), CenteredPlace(outer, form.size() + margins));
     }
-
-    // Saves what the dialog looks like when ZORVI_SCREENSHOT_DIR names a folder.
-    void screenshot() {
-        const QString dir = qEnvironmentVariable("ZORVI_SCREENSHOT_DIR");
-        if (dir.isEmpty()) QSKIP("set ZORVI_SCREENSHOT_DIR to save a screenshot");
-        Shown s;
-        QTest::qWait(50);
-        QVERIFY(s.form.grab().save(dir + "/screenshot-size.png"));
-    }
 };
 
 QTEST_MAIN(TestSizeForm)

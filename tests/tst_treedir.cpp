@@ -10,6 +10,7 @@
 
 #include "platform/Screen.h"
 #include "platform/Volumes.h"
+#include "support/AsNobody.h"
 #include "treedir/FolderImages.h"
 #include "treedir/ZTreeDir.h"
 
@@ -207,7 +208,11 @@ void TestTreeDir::Key(Qt::Key key) const {
 }
 
 int TestTreeDir::Reports() {
-    QTest::qWait(3 * ZTreeDir::ChangeDelay);
+    // A pending report is waited for, however late its timer fires; with none pending, none
+    // can come.
+    const auto* timer = tree->findChild<QTimer*>(QStringLiteral("changeTimer"));
+    if (!timer) qFatal("the tree has no change timer");
+    while (timer->isActive()) spy->wait(10000);
     const int count = int(spy->count());
     spy->clear();
     reportedPaths.clear();
@@ -668,8 +673,7 @@ void TestTreeDir::FolderThatCannotBeListedLosesItsButton_data() {
 // gone, or cannot be listed. Nothing is reported.
 void TestTreeDir::FolderThatCannotBeListedLosesItsButton() {
     QFETCH(QString, change);
-    if (change == "unreadable" && ::geteuid() == 0)
-        QSKIP("Permissions do not stop root from listing a folder");
+    if (change == "unreadable") RUN_AS_NOBODY_WHEN_ROOT();
     const std::string doomed = base + "/doomed";
     RemoveAll(doomed);
     QVERIFY(MakeFolder(doomed));

@@ -304,34 +304,23 @@ class TestViews : public QObject {
         QCOMPARE(form->StatusBar1->PanelText(1), QStringLiteral("(8, 8)"));  // kept
         QCOMPARE(NavCode(*form), 0);
         QVERIFY(form->Image1->Picture().Empty());
-        // The grid in direct mode draws what loads and passes over the damaged file.
+        // The grid in direct mode draws what loads from the files and passes over the damaged
+        // one: its cell shows only what is behind the pictures, the same as its own band.
         form->mnuPicListClick(nullptr);
         form->DrawGrid1->Repaint();
+        const QImage grid = form->DrawGrid1->grab().toImage();
+        const int cols = form->DrawGrid1->ColCount();
+        QVERIFY(cols >= 1);
+        for (int i = 0; i < 3; ++i) {
+            const QRect cell = form->DrawGrid1->CellRect(i % cols, i / cols);
+            const QRgb centre = grid.pixel(cell.center()) & 0xFFFFFF;
+            if (i == 1)
+                QCOMPARE(centre, grid.pixel(cell.left() + 1, cell.center().y()) & 0xFFFFFF);
+            else
+                QCOMPARE(centre, qRgb(i * 20, 80, 160) & 0xFFFFFF);
+        }
         QCOMPARE(boxes, 0);
         SetMessageBoxHook({});
-    }
-
-    // A look at the grid and the single view on real pictures, for the README.
-    void screenshots() {
-        const QByteArray out = qgetenv("ZORVI_SCREENSHOT_DIR");
-        if (out.isEmpty()) QSKIP("set ZORVI_SCREENSHOT_DIR to take screenshots");
-        form = std::make_unique<TForm1>();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        form->FilterBox->setCurrentIndex(4);
-        form->FilterBoxChange(form->FilterBox);
-        form->PathDir->SetPath(qgetenv("ZORVI_SCREENSHOT_FOLDER").toStdString(), true);
-        form->RefreshFolder();
-        form->resize(760, 480);
-        QTest::qWait(300);
-        form->grab().save(QString::fromLocal8Bit(out) + "/screenshot-grid.png");
-        form->FileListBox1->SetItemIndex(form->FileListBox1->Count() / 2);
-        form->mnuSelectClick(nullptr);
-        QTest::qWait(300);
-        form->grab().save(QString::fromLocal8Bit(out) + "/screenshot-single.png");
-        form->mnuFileListClick(nullptr);
-        QTest::qWait(300);
-        form->grab().save(QString::fromLocal8Bit(out) + "/screenshot-list.png");
     }
 };
 

@@ -76,6 +76,9 @@ ZTreeDir::ZTreeDir(QWidget* owner) : QTreeWidget(owner) {
     folderIcon.addPixmap(closed, QIcon::Normal);
     folderIcon.addPixmap(FolderOpenPicture(), QIcon::Selected);
 
+    // A named child, so that a test can wait for a pending report instead of sleeping.
+    changeTimer.setParent(this);
+    changeTimer.setObjectName(QStringLiteral("changeTimer"));
     changeTimer.setSingleShot(true);
     changeTimer.setInterval(ChangeDelay);
     connect(&changeTimer, &QTimer::timeout, this, [this] { emit OnChange(Selected()); });
