@@ -2,8 +2,8 @@
 #include <new>
 
 #include "PictureLoader.h"
-#include "TForm1.h"
 #include "graphics/PixelBuffers.h"
+#include "TForm1.h"
 #include "platform/DisplayName.h"
 #include "platform/Screen.h"
 
