@@ -241,6 +241,34 @@ class TestDrawGrid : public QObject {
         QCOMPARE(f.grid.verticalScrollBar()->maximum(), 0);
     }
 
+    // A scroll bar shows only while the cells do not fit beside or above the other one.
+    void scrollBarsShowOnlyWhenTheCellsDoNotFit() {
+        Fixture f(3, 2, QSize(300, 200));  // 192 x 128 in a 300 x 200 grid
+        f.Show();
+        auto bars = [&] {
+            QCoreApplication::processEvents();
+            return QPair<bool, bool>(f.grid.horizontalScrollBar()->isVisible(),
+                                     f.grid.verticalScrollBar()->isVisible());
+        };
+        QCOMPARE(bars(), qMakePair(false, false));
+        f.grid.SetRowCount(10);
+        QCOMPARE(bars(), qMakePair(false, true));
+        f.grid.SetColCount(6);
+        QCOMPARE(bars(), qMakePair(true, true));
+        f.grid.SetRowCount(1);
+        QCOMPARE(bars(), qMakePair(true, false));
+        f.grid.SetColCount(2);
+        QCOMPARE(bars(), qMakePair(false, false));
+        // Growing the cells is a change of fit as well.
+        f.grid.SetDefaultRowHeight(300);
+        QCOMPARE(bars(), qMakePair(false, true));
+        f.grid.SetDefaultRowHeight(64);
+        f.grid.resize(100, 200);
+        QCOMPARE(bars(), qMakePair(true, false));
+        f.grid.resize(600, 400);
+        QCOMPARE(bars(), qMakePair(false, false));
+    }
+
     void countsAreAlwaysAtLeastOne() {
         Fixture f(3, 2);
         f.grid.SetColCount(0);

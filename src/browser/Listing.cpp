@@ -33,7 +33,13 @@ void TForm1::RefreshFolder() {
     StatusBar1->SetPanelText(0, QString());
     StatusBar1->SetPanelText(1, QString());
     // Relists only when the folder differs; a folder that cannot be read ends the refresh here.
-    FileListBox1->SetDirectory(PathDir->CurrentPath);
+    try {
+        FileListBox1->SetDirectory(PathDir->CurrentPath);
+    } catch (...) {
+        // The tree goes back to the folder still shown, before the error box says why.
+        PathDir->ReturnTo(FileListBox1->Directory());
+        throw;
+    }
     Form1->setWindowTitle(QStringLiteral("Zorvi - ") + DisplayName(PathDir->CurrentPath));
     FileListBox1->SetItemIndex(FileListBox1->Count() > 0 ? 0 : -1);
     RepaintPending = true;

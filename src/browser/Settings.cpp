@@ -5,6 +5,9 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
 
 #include "TForm1.h"
 #include "ThumbnailSetting.h"
@@ -52,6 +55,7 @@ class Store {
 constexpr int kDefaultCell = 64;
 // The cell size dialog never makes cells smaller; a smaller stored size is taken as missing.
 constexpr int kMinCell = 16;
+constexpr int kMaxExtent = 8192;
 }  // namespace
 
 void TForm1::ReadSettings() {
@@ -69,17 +73,22 @@ void TForm1::ReadSettings() {
         int h = store.ReadInteger(QStringLiteral("Height"), 385);
         if (w < 190) w = 190;
         if (h < 170) h = 170;
+        // Window managers misplace windows far bigger than any screen (openbox moves the title bar
+        // of one 16384 pixels wide off the screen, X holds none beyond 32767).
+        w = std::min(w, kMaxExtent);
+        h = std::min(h, kMaxExtent);
+        // The outer bounds (frame included) are kept on the primary screen from its top left
+        // corner, so that the title bar can be reached.
         const QScreen* screen = QGuiApplication::primaryScreen();
-        const QSize screenSize = screen ? screen->geometry().size() : QSize(w, h);
-        if (l > screenSize.width() - w) l = screenSize.width() - w;
-        if (t > screenSize.height() - h) t = screenSize.height() - h;
-        if (l < 0) l = 0;
-        if (t < 0) t = 0;
+        const QRect area = screen ? screen->geometry() : QRect(0, 0, w, h);
+        if (l > area.x() + area.width() - w) l = area.x() + area.width() - w;
+        if (t > area.y() + area.height() - h) t = area.y() + area.height() - h;
+        if (l < area.x()) l = area.x();
+        if (t < area.y()) t = area.y();
 
         const int treeWidth = store.ReadInteger(QStringLiteral("TreeWidth"), 0);
         const int tree = treeWidth < 30 || treeWidth > w - 30 ? w / 2 : treeWidth;
-        Form1->move(l, t);
-        Form1->resize(w, h);
+        SetOuterBounds(QRect(l, t, w, h));
         // Lay the window out at its new size, so that the tree's width is taken as it stands.
         for (QLayout* layout : {Form1->layout(), centralWidget()->layout(), Pan->layout()})
             if (layout) layout->activate();
@@ -95,10 +104,11 @@ void TForm1::WriteSettings() {
     try {
         Store store;
         if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) {
-            store.WriteInteger(QStringLiteral("Left"), x());
-            store.WriteInteger(QStringLiteral("Top"), y());
-            store.WriteInteger(QStringLiteral("Width"), width());
-            store.WriteInteger(QStringLiteral("Height"), height());
+            const QRect outer = frameGeometry();
+            store.WriteInteger(QStringLiteral("Left"), outer.x());
+            store.WriteInteger(QStringLiteral("Top"), outer.y());
+            store.WriteInteger(QStringLiteral("Width"), outer.width());
+            store.WriteInteger(QStringLiteral("Height"), outer.height());
         }
         store.WriteInteger(QStringLiteral("TreeWidth"), PathDir->width());
         store.WriteBool(QStringLiteral("Direct"), DirectMode);
@@ -125,4 +135,39 @@ void WriteThumbnailCacheSetting() {
         store.WriteBool(QStringLiteral("ThumbnailCache"), ThumbnailCache::Instance().Enabled());
     } catch (...) {
     }
+}
+
+void TForm1::SetOuterBounds(const QRect& outer) {
+    // Until the window manager has framed the window its frame is unknown and taken as none; the
+    // bounds are set again once it is known.
+    const QWindow* window = windowHandle();
+    const QMargins frame = window ? window->frameMargins() : QMargins();
+    setGeometry(outer.marginsRemoved(frame));
+    pendingBounds_ = frame.isNull() ? outer : QRect();
+    seenFrame_ = QMargins();
+    framePolls_ = 0;
+    if (pendingBounds_.isValid()) KeepOuterBounds();
+}
+
+void TForm1::KeepOuterBounds() {
+    if (!pendingBounds_.isValid()) return;
+    // While the window manager frames the window, the frame read may be half made (a frame
+    // smaller than the window gives negative margins); it counts once two reads agree.
+    const QWindow* window = windowHandle();
+    const QMargins frame = window ? window->frameMargins() : QMargins();
+    const bool sane = !frame.isNull() && frame.left() >= 0 && frame.top() >= 0 &&
+                      frame.right() >= 0 && frame.bottom() >= 0;
+    if (sane && frame == seenFrame_) {
+        SetOuterBounds(pendingBounds_);
+        return;
+    }
+    seenFrame_ = sane ? frame : QMargins();
+    // Without a window manager no frame ever comes, and the window keeps what it has.
+    constexpr int kPolls = 50;
+    constexpr int kPollMs = 20;
+    if (++framePolls_ > kPolls) {
+        pendingBounds_ = QRect();
+        return;
+    }
+    QTimer::singleShot(kPollMs, this, [this] { KeepOuterBounds(); });
 }

@@ -182,6 +182,9 @@ class TForm1 : public QMainWindow {
     // Settings.
     void ReadSettings();
     void WriteSettings();
+    // Gives the window the outer bounds (frame included) and keeps them once the window manager
+    // has framed it.
+    void SetOuterBounds(const QRect& outer);
 
     // Dialogs.
     void EditCellSize();
@@ -194,6 +197,12 @@ class TForm1 : public QMainWindow {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // The outer bounds asked for before the window had its frame; applied again once it has.
+    QRect pendingBounds_;
+    QMargins seenFrame_;
+    int framePolls_ = 0;
+    void KeepOuterBounds();
+
     void BuildControls();
     void ApplyScaling();
     void BindHandlers();

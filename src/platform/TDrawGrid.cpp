@@ -20,8 +20,6 @@ int ClampToInt(qint64 value) {
 TDrawGrid::TDrawGrid(QWidget* parent) : QAbstractScrollArea(parent) {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setFocusPolicy(Qt::StrongFocus);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
     UpdateScrollBars();
@@ -165,26 +163,31 @@ void TDrawGrid::ScrollIntoView(QPoint cell) {
     bring(verticalScrollBar(), qint64{cell.y()} * rowHeight_, rowHeight_, visible.height());
 }
 
-QSize TDrawGrid::VisibleSize() const {
+QSize TDrawGrid::VisibleSize(bool* hBarShown, bool* vBarShown) const {
     // Qt shows or hides the scroll bars later; predict the outcome so that ranges and scrolling
     // into view are right at once.
-    const QSize full = maximumViewportSize();
     const qint64 contentW = qint64{colCount_} * colWidth_;
     const qint64 contentH = qint64{rowCount_} * rowHeight_;
     const int barW = verticalScrollBar()->sizeHint().width();
     const int barH = horizontalScrollBar()->sizeHint().height();
-    int w = full.width();
-    int h = full.height();
+    // The room inside the border, without the bars that are shown now.
+    const QSize full = maximumViewportSize();
+    int w = full.width() + (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn ? barW : 0);
+    int h = full.height() + (horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn ? barH : 0);
     bool hBar = contentW > w;
     bool vBar = contentH > (hBar ? h - barH : h);
     if (vBar && !hBar) hBar = contentW > w - barW;
     if (hBar) h -= barH;
     if (vBar) w -= barW;
+    if (hBarShown) *hBarShown = hBar;
+    if (vBarShown) *vBarShown = vBar;
     return QSize(std::max(0, w), std::max(0, h));
 }
 
 void TDrawGrid::UpdateScrollBars() {
-    const QSize visible = VisibleSize();
+    bool hBar = false;
+    bool vBar = false;
+    const QSize visible = VisibleSize(&hBar, &vBar);
     const qint64 contentW = qint64{colCount_} * colWidth_;
     const qint64 contentH = qint64{rowCount_} * rowHeight_;
     QScrollBar* h = horizontalScrollBar();
@@ -195,6 +198,10 @@ void TDrawGrid::UpdateScrollBars() {
     v->setRange(0, ClampToInt(std::max<qint64>(0, contentH - visible.height())));
     v->setPageStep(std::max(1, visible.height()));
     v->setSingleStep(rowHeight_);
+    // The bars follow the prediction at once: left to Qt, a bar shown while the grid was still
+    // small stayed shown, empty, after the cells had come to fit.
+    setHorizontalScrollBarPolicy(hBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(vBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
 QPoint TDrawGrid::CellAt(QPoint client) const {
@@ -334,11 +341,16 @@ void TDrawGrid::paintEvent(QPaintEvent* event) {
             if (selection.Contains(col, row) && !IsFocusedCell(col, row))
                 painter.fillRect(rect, highlight);
             if (!OnDrawCell) continue;
+            // Nothing the owner draws for a cell reaches its neighbours (an icon keeps its own
+            // size in smaller cells).
+            painter.save();
+            painter.setClipRect(rect);
             // Drawing failures leave the cell as far as it was drawn.
             try {
                 OnDrawCell(col, row, rect, painter);
             } catch (...) {
             }
+            painter.restore();
         }
     }
     if (hasFocus()) {

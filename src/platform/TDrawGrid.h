@@ -107,8 +107,9 @@ class TDrawGrid : public QAbstractScrollArea {
     void ClampCurrent();
     void ScrollIntoView(QPoint cell);
     void UpdateScrollBars();
-    // The viewport size that the scroll bars the content needs will leave.
-    QSize VisibleSize() const;
+    // The viewport size that the scroll bars the content needs will leave, and which of the two
+    // bars it needs.
+    QSize VisibleSize(bool* hBarShown = nullptr, bool* vBarShown = nullptr) const;
     QPoint CellAt(QPoint client) const;
     QPoint ClampedCellAt(QPoint client) const;
     QPoint NavigationTarget(int key, Qt::KeyboardModifiers modifiers) const;

@@ -298,6 +298,14 @@ void ZTreeDir::SetPath(const std::string& path, bool select) {
     fnSetFocus(rootNode, rest, select);
 }
 
+void ZTreeDir::ReturnTo(const std::string& path) {
+    if (path.empty()) return;
+    const bool waiting = changeTimer.isActive();
+    SetPath(path, true);
+    // The holder shows this folder already: nothing to report.
+    if (!waiting) changeTimer.stop();
+}
+
 bool ZTreeDir::fnSetFocus(QTreeWidgetItem* node, std::string rest, bool select) {
     if (rest.empty()) return true;
     if (!node) return false;

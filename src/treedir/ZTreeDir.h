@@ -31,6 +31,9 @@ class ZTreeDir : public QTreeWidget {
     // Shows the volume of path and finds the folder it names; with select, that folder's node
     // becomes the selection. An empty path throws std::out_of_range before anything changes.
     void SetPath(const std::string& path, bool select);
+    // Goes back to a folder the holder still shows (after one that could not be entered):
+    // CurrentPath and the selection name it again, and no OnChange follows.
+    void ReturnTo(const std::string& path);
     // Shows the tree of the volume mounted at root, building it when needed; false when the
     // volume cannot be made current.
     bool SetDrive(const std::string& root, bool select);

@@ -1,0 +1,247 @@
+// Where the main window opens and what it stores on exit, on an X server of the test's own: under
+// openbox (the window gets a frame), or with ZORVI_PLACEMENT_BARE set, with no window manager at
+// all (no frame: the outer bounds are the window's own).
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "browser/TForm1.h"
+
+namespace {
+
+// A child process that ends with the test (also when the test crashes).
+pid_t Spawn(const std::vector<std::string>& args, int keepFd = -1) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    for (int fd = 3; fd < 256; ++fd)
+        if (fd != keepFd) ::close(fd);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+}
+
+void Stop(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+}
+
+bool HasProgram(const char* name) {
+    const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+// Xvfb on a display number of its own choosing, and openbox on it unless bare.
+struct TestServer {
+    pid_t server = -1;
+    pid_t manager = -1;
+    std::string name;
+    std::string error;
+
+    explicit TestServer(bool bare) {
+        if (!HasProgram("Xvfb")) {
+            error = "Xvfb is not installed";
+            return;
+        }
+        if (!bare && !HasProgram("openbox")) {
+            error = "openbox is not installed (scripts/setup installs it)";
+            return;
+        }
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            error = "no pipe";
+            return;
+        }
+        server = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                        "1280x1024x24", "-nolisten", "tcp"},
+                       fds[1]);
+        ::close(fds[1]);
+        char buffer[32] = {};
+        ssize_t got = 0;
+        for (ssize_t n; got < ssize_t(sizeof buffer - 1) &&
+                        (n = ::read(fds[0], buffer + got, sizeof buffer - 1 - size_t(got))) > 0;)
+            got += n;
+        ::close(fds[0]);
+        const int number = std::atoi(buffer);
+        if (got <= 0) {
+            error = "Xvfb did not start";
+            return;
+        }
+        name = ":" + std::to_string(number);
+        ::setenv("DISPLAY", name.c_str(), 1);
+        ::unsetenv("XAUTHORITY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        if (bare) return;
+        // openbox runs its startup command once it manages the screen.
+        char folder[] = "/tmp/zorvi-openbox-XXXXXX";
+        if (!::mkdtemp(folder)) {
+            error = "no temporary folder";
+            return;
+        }
+        const std::string ready = std::string(folder) + "/ready";
+        manager = Spawn({"openbox", "--sm-disable", "--startup", "touch " + ready});
+        bool started = false;
+        for (int i = 0; i < 400 && !started; ++i) {
+            started = ::access(ready.c_str(), F_OK) == 0;
+            if (!started) ::usleep(25 * 1000);
+        }
+        ::unlink(ready.c_str());
+        ::rmdir(folder);
+        if (!started) error = "openbox did not start";
+    }
+    ~TestServer() {
+        Stop(manager);
+        Stop(server);
+    }
+};
+
+bool Bare() {
+    return !qEnvironmentVariableIsEmpty("ZORVI_PLACEMENT_BARE");
+}
+
+}  // namespace
+
+class TestPlacement : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir config;
+    std::unique_ptr<TForm1> form;
+
+    QString StorePath() const { return config.path() + "/NAVO/Zorvi.conf"; }
+    void Store(const QMap<QString, QString>& values) {
+        QSettings s(StorePath(), QSettings::IniFormat);
+        s.beginGroup("Settings");
+        for (auto it = values.begin(); it != values.end(); ++it) s.setValue(it.key(), it.value());
+    }
+    QRect Stored() const {
+        QSettings s(StorePath(), QSettings::IniFormat);
+        s.beginGroup("Settings");
+        return QRect(s.value("Left").toInt(), s.value("Top").toInt(), s.value("Width").toInt(),
+                     s.value("Height").toInt());
+    }
+    // Shows the window and waits until the window manager has framed and placed it.
+    void Open() {
+        form = std::make_unique<TForm1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        if (!Bare()) QTRY_VERIFY_WITH_TIMEOUT(!form->windowHandle()->frameMargins().isNull(), 5000);
+        // The window is placed again once its frame is known; let that and the window manager's
+        // answer arrive.
+        QTest::qWait(300);
+    }
+    // The outer bounds as the X server has them: the position is asked of the server.
+    QRect Outer() const {
+        const QMargins frame = form->windowHandle()->frameMargins();
+        if (!Bare()) {
+            if (frame.isNull()) return {};
+        } else if (!frame.isNull()) {
+            return {};  // no window manager, no frame
+        }
+        const QPoint inner = form->mapToGlobal(QPoint(0, 0));
+        return QRect(inner, form->size()).marginsAdded(frame);
+    }
+    // File > Exit, then the window is destroyed as the program's end destroys it.
+    void Exit() {
+        form->mnuExit->trigger();
+        QVERIFY(!form->isVisible());
+        QTest::qWait(100);
+        form.reset();
+    }
+
+  private slots:
+    void initTestCase() {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1280, 1024));
+    }
+    void init() { QFile::remove(StorePath()); }
+    void cleanup() { form.reset(); }
+
+    // With no store, five starts and exits in a row open the window at the same outer bounds,
+    // and store them.
+    void startAndExitKeepTheBounds() {
+        const QRect first(80, 80, 555, 385);
+        for (int run = 0; run < 5; ++run) {
+            Open();
+            QCOMPARE(Outer(), first);
+            QCOMPARE(form->frameGeometry(), first);
+            Exit();
+            QCOMPARE(Stored(), first);
+        }
+        // Bounds the user gave the window come back as they were left.
+        Open();
+        form->setGeometry(form->geometry().translated(-30, 40).adjusted(0, 0, 50, 60));
+        QTest::qWait(300);
+        const QRect moved = Outer();
+        QCOMPARE(moved, first.translated(-30, 40).adjusted(0, 0, 50, 60));
+        Exit();
+        QCOMPARE(Stored(), moved);
+        Open();
+        QCOMPARE(Outer(), moved);
+    }
+
+    // Stored bounds that would put the title bar off the screen bring it back onto the screen
+    // (a 1280 x 1024 screen). A width or height of 0 is not compared: a window far bigger than
+    // any screen is made smaller, since the window manager would move it.
+    void theTitleBarStaysOnTheScreen_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("above") << "Top"
+                               << "-400" << QRect(80, 0, 555, 385);
+        QTest::newRow("left") << "Left"
+                              << "-5000" << QRect(0, 80, 555, 385);
+        QTest::newRow("right") << "Left"
+                               << "100000" << QRect(725, 80, 555, 385);
+        QTest::newRow("below") << "Top"
+                               << "100000" << QRect(80, 639, 555, 385);
+        QTest::newRow("wider than the screen") << "Width"
+                                               << "1400" << QRect(0, 80, 1400, 385);
+        QTest::newRow("taller than the screen") << "Height"
+                                                << "1100" << QRect(80, 0, 555, 1100);
+        QTest::newRow("far too wide") << "Width"
+                                      << "100000" << QRect(0, 80, 0, 385);
+        QTest::newRow("far too tall") << "Height"
+                                      << "100000" << QRect(80, 0, 555, 0);
+    }
+    void theTitleBarStaysOnTheScreen() {
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        QFETCH(QRect, expected);
+        Store({{name, value}});
+        Open();
+        const QRect outer = Outer();
+        QCOMPARE(outer.topLeft(), expected.topLeft());
+        if (expected.width() > 0) QCOMPARE(outer.width(), expected.width());
+        if (expected.height() > 0) QCOMPARE(outer.height(), expected.height());
+        QCOMPARE(form->frameGeometry(), outer);
+    }
+};
+
+int main(int argc, char** argv) {
+    const TestServer display(Bare());
+    if (!display.error.empty()) {
+        std::fprintf(stderr, "tst_placement: %s\n", display.error.c_str());
+        return 1;
+    }
+    QApplication app(argc, argv);
+    TestPlacement test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_placement.moc"

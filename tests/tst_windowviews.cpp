@@ -1,0 +1,172 @@
+// The main window as a user sees it: the grid's scroll bars, cells that keep their drawing to
+// themselves, and the folder tree after a folder that cannot be entered.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "browser/TForm1.h"
+#include "platform/MessageBox.h"
+#include "support/TestPictures.h"
+
+namespace {
+
+std::string Folder(const QTemporaryDir& dir) {
+    return QFile::encodeName(dir.path()).toStdString();
+}
+
+void Write(const std::string& path, const QByteArray& data) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY2(fd >= 0, path.c_str());
+    QCOMPARE(::write(fd, data.constData(), size_t(data.size())), ssize_t(data.size()));
+    ::close(fd);
+}
+
+// A 32 x 32 icon of one opaque colour (32-bit pixels, empty AND mask).
+QByteArray SolidIcon(QColor color) {
+    QByteArray b;
+    QDataStream out(&b, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const quint32 pixels = 32 * 32 * 4;
+    const quint32 mask = 32 * 4;
+    out << quint16(0) << quint16(1) << quint16(1);
+    out << quint8(32) << quint8(32) << quint8(0) << quint8(0) << quint16(1) << quint16(32)
+        << quint32(40 + pixels + mask) << quint32(6 + 16);
+    out << quint32(40) << qint32(32) << qint32(64) << quint16(1) << quint16(32) << quint32(0)
+        << quint32(pixels + mask) << qint32(0) << qint32(0) << quint32(0) << quint32(0);
+    for (int i = 0; i < 32 * 32; ++i)
+        out << quint8(color.blue()) << quint8(color.green()) << quint8(color.red()) << quint8(255);
+    for (quint32 i = 0; i < mask; ++i) out << quint8(0);
+    return b;
+}
+
+}  // namespace
+
+class TestWindowViews : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir config;
+    std::unique_ptr<TForm1> form;
+
+    void Open() {
+        form = std::make_unique<TForm1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+    // Moves the tree to folder and lets it report the change.
+    void GoTo(const std::string& folder) {
+        form->PathDir->SetPath(folder, true);
+        QTest::qWait(2 * ZTreeDir::ChangeDelay + 30);
+        if (form->FileListBox1->Directory() != folder) form->RefreshFolder();
+    }
+    QPair<bool, bool> Bars() {
+        QCoreApplication::processEvents();
+        return {form->DrawGrid1->horizontalScrollBar()->isVisible(),
+                form->DrawGrid1->verticalScrollBar()->isVisible()};
+    }
+
+  private slots:
+    void initTestCase() { qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path())); }
+    void init() { QFile::remove(config.path() + "/NAVO/Zorvi.conf"); }
+    void cleanup() { form.reset(); }
+
+    // The grid shows a scroll bar only while its cells do not fit.
+    void gridScrollBarsOnlyWhenNeeded() {
+        QTemporaryDir dir;
+        const std::string f = Folder(dir);
+        for (int i = 0; i < 2; ++i)
+            Write(f + "/" + std::to_string(i) + ".bmp", SolidBmp(4, 4, Qt::red));
+        Open();
+        GoTo(f);
+        QCOMPARE(form->FileListBox1->Count(), 2);
+        QCOMPARE(Bars(), qMakePair(false, false));
+        // Many more files than rows fit: the vertical bar only, the columns still leave it room.
+        for (int i = 2; i < 60; ++i)
+            Write(f + "/" + std::to_string(i) + ".bmp", SolidBmp(4, 4, Qt::red));
+        form->FileListBox1->Update();
+        form->RefreshFolder();
+        QCOMPARE(form->FileListBox1->Count(), 60);
+        QCOMPARE(Bars(), qMakePair(false, true));
+        // A window made taller fits them again.
+        form->resize(form->width(), 1000);
+        QTRY_COMPARE(Bars(), qMakePair(false, form->DrawGrid1->RowCount() * 64 >
+                                                  form->DrawGrid1->viewport()->height()));
+    }
+
+    // With 16 x 16 cells an icon keeps its 32 x 32 size but stays inside its own cell.
+    void anIconStaysInsideItsCell() {
+        QTemporaryDir dir;
+        const std::string f = Folder(dir);
+        Write(f + "/a.ico", SolidIcon(Qt::red));
+        {
+            QSettings s(config.path() + "/NAVO/Zorvi.conf", QSettings::IniFormat);
+            s.setValue("Settings/CX", "16");
+            s.setValue("Settings/CY", "16");
+        }
+        Open();
+        QTest::keyClick(form->FilterBox, Qt::Key_Down);  // icons
+        QCOMPARE(form->FilterIndex, 1);
+        GoTo(f);
+        QCOMPARE(form->FileListBox1->Count(), 1);
+        QCOMPARE(form->DrawGrid1->DefaultColWidth(), 16);
+        form->DrawGrid1->Repaint();
+        const QImage image =
+            form->DrawGrid1->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect cell = form->DrawGrid1->CellRect(0, 0);
+        int inside = 0, outside = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x)
+                if (image.pixelColor(x, y) == QColor(Qt::red))
+                    ++(cell.contains(x, y) ? inside : outside);
+        QCOMPARE(inside, 13 * 13);  // from 3, 3 to the cell's edge
+        QCOMPARE(outside, 0);
+    }
+
+    // After the error box for a folder that cannot be entered, the tree is back on the folder
+    // that the caption and the grid show, and nothing is listed again.
+    void theTreeReturnsToTheFolderShown() {
+        QTemporaryDir dir;
+        const std::string f = Folder(dir);
+        Write(f + "/a.bmp", SolidBmp(4, 4, Qt::red));
+        Write(f + "/b.bmp", SolidBmp(4, 4, Qt::red));
+        QVERIFY(::mkdir((f + "/gone").c_str(), 0755) == 0);
+        Open();
+        GoTo(f);
+        QTreeWidgetItem* shown = form->PathDir->Selected();
+        QVERIFY(shown);
+        form->PathDir->subExpand(shown);
+        shown->setExpanded(true);
+        QTreeWidgetItem* gone = nullptr;
+        for (int i = 0; i < shown->childCount(); ++i)
+            if (ZTreeDir::NameOf(shown->child(i)) == "gone") gone = shown->child(i);
+        QVERIFY(gone);
+        form->DrawGrid1->SetCol(1);  // the user picked b.bmp
+        QCOMPARE(form->FileListBox1->ItemIndex(), 1);
+        const QString caption = form->windowTitle();
+        QVERIFY(::rmdir((f + "/gone").c_str()) == 0);
+
+        QStringList boxes;
+        SetMessageBoxHook([&](const QString& text, const QString&, int) {
+            boxes << text;
+            return Mb::kIdOk;
+        });
+        QSignalSpy changes(form->PathDir, &ZTreeDir::OnChange);
+        QCOMPARE(form->PathDir->itemBelow(shown), gone);
+        QTest::keyClick(form->PathDir, Qt::Key_Down);
+        QTRY_COMPARE(boxes.size(), 1);
+        QTest::qWait(3 * ZTreeDir::ChangeDelay);
+        SetMessageBoxHook({});
+        QCOMPARE(changes.size(), 1);  // the click's only
+        QCOMPARE(form->windowTitle(), caption);
+        QCOMPARE(form->PathDir->Selected(), shown);
+        QCOMPARE(form->PathDir->CurrentPath, f);
+        QCOMPARE(form->FileListBox1->ItemIndex(), 1);
+    }
+};
+
+QTEST_MAIN(TestWindowViews)
+#include "tst_windowviews.moc"
