@@ -76,11 +76,11 @@ void TForm1::ReadSettings() {
 
         const int treeWidth = store.ReadInteger(QStringLiteral("TreeWidth"), 0);
         const int tree = treeWidth < 30 || treeWidth > w - 30 ? w / 2 : treeWidth;
-        Form1->move(l, t);
-        Form1->resize(w, h);
+        move(l, t);
+        resize(w, h);
         // Lay the window out at its new size, so that the tree's width is taken as it stands.
-        for (QLayout* layout : {Form1->layout(), centralWidget()->layout(), Pan->layout()})
-            if (layout) layout->activate();
+        for (QLayout* each : {layout(), centralWidget()->layout(), Pan->layout()})
+            if (each) each->activate();
         const QList<int> widths = Splitter1->sizes();
         Splitter1->setSizes({tree, std::max(0, widths.value(0) + widths.value(1) - tree)});
     } catch (...) {
