@@ -1,11 +1,13 @@
 // A loaded picture is what was read: truncating, rewriting in place, replacing or deleting its
 // file afterwards changes nothing that it shows, copies or saves, for every kind. Big buffers
 // start on huge page boundaries and keep their contents.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -120,6 +122,41 @@ class TestFileBytes : public QObject {
         }
         QFile::remove(path);
         QFile::remove(saved);
+    }
+
+    // A saved new file takes the process's creation mask, which is read, never changed.
+    void newFileTakesTheUmask() {
+        const mode_t previous = ::umask(027);
+        const QString path = dir.filePath(QStringLiteral("new.bmp"));
+        WriteFileAtomically(Native(path), SolidBmp(2, 2, Qt::red));
+        const mode_t now = ::umask(previous);
+        QCOMPARE(now, mode_t(027));
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0640));
+        QFile::remove(path);
+    }
+
+    // The reason a file was refused is logged under zorvi.graphics, quiet unless asked for.
+    void refusalIsLogged() {
+        static QStringList messages;
+        messages.clear();
+        const QString path = dir.filePath(QStringLiteral("damaged.bmp"));
+        QVERIFY(WriteAll(path, QByteArray("BM damaged")));
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext& context, const QString& text) {
+                if (QLatin1String(context.category) == QLatin1String("zorvi.graphics"))
+                    messages << text;
+            });
+        TPicture picture;
+        QVERIFY_THROWS_EXCEPTION(std::exception, picture.LoadFromFile(Native(path)));
+        QVERIFY(messages.isEmpty());
+        QLoggingCategory::setFilterRules(QStringLiteral("zorvi.graphics.info=true"));
+        QVERIFY_THROWS_EXCEPTION(std::exception, picture.LoadFromFile(Native(path)));
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(previous);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages[0].contains(QStringLiteral("damaged.bmp refused: ")));
     }
 
     // A big file's bytes begin on a huge page boundary, as do big pixel buffers, whose pixels
