@@ -8,12 +8,16 @@
 // jpeglib.h needs the standard types first.
 #include <jpeglib.h>
 
+#include <QImage>
+#include <QPainter>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csetjmp>
 #include <functional>
 #include <thread>
+
+#include "graphics/TPicture.h"
 
 namespace {
 
@@ -124,6 +128,51 @@ void ConvertBmp(const std::vector<unsigned char>& data, std::vector<unsigned cha
     }
 }
 
+// Reduces a 24-bit bottom-up BMP to side x side (box sums), one pass over its rows, the way
+// a thumbnail is made at best.
+void ReduceBmp(const std::vector<unsigned char>& data, int side, std::vector<uint32_t>& sums) {
+    if (data.size() < 54) return;
+    auto u32 = [&](size_t o) {
+        return uint32_t(data[o]) | uint32_t(data[o + 1]) << 8 | uint32_t(data[o + 2]) << 16 |
+               uint32_t(data[o + 3]) << 24;
+    };
+    const uint32_t offset = u32(10), w = u32(18), h = u32(22);
+    const size_t stride = (size_t{w} * 3 + 3) & ~size_t{3};
+    if (w == 0 || h == 0 || offset + stride * h > data.size()) return;
+    const uint32_t tw = std::min<uint32_t>(w, side), th = std::min<uint32_t>(h, side);
+    sums.assign(size_t{tw} * th * 3, 0);
+    for (uint32_t y = 0; y < h; ++y) {
+        const unsigned char* src = data.data() + offset + stride * y;
+        uint32_t* row = sums.data() + size_t{uint64_t{y} * th / h} * tw * 3;
+        for (uint32_t x = 0; x < w; ++x, src += 3) {
+            uint32_t* dst = row + size_t{uint64_t{x} * tw / w} * 3;
+            dst[0] += src[0];
+            dst[1] += src[1];
+            dst[2] += src[2];
+        }
+    }
+}
+
+// Reads a file into buffer, which earlier files have touched already.
+void ReadInto(const std::string& path, std::vector<unsigned char>& buffer) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        if (buffer.size() < static_cast<size_t>(st.st_size))
+            buffer.resize(static_cast<size_t>(st.st_size));
+        size_t done = 0;
+        while (done < static_cast<size_t>(st.st_size)) {
+            const ssize_t got =
+                ::read(fd, buffer.data() + done, static_cast<size_t>(st.st_size) - done);
+            if (got <= 0) break;
+            done += static_cast<size_t>(got);
+        }
+        buffer.resize(done);
+    }
+    ::close(fd);
+}
+
 // Runs work(i) for every file on `threads` threads and returns the wall time.
 double Run(size_t count, unsigned threads, const std::function<void(size_t)>& work) {
     std::atomic<size_t> next{0};
@@ -143,13 +192,46 @@ double TimeOnce(const std::function<void()>& work) {
     return Seconds(start);
 }
 
-bool IsJpeg(const std::string& path) {
+std::string Extension(const std::string& path) {
     std::string ext = path.substr(path.rfind('.') + 1);
     std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
+    return ext;
+}
+
+bool IsJpeg(const std::string& path) {
+    const std::string ext = Extension(path);
     return ext == "jpg" || ext == "jpeg";
 }
 
+bool IsMetafile(const std::string& path) {
+    const std::string ext = Extension(path);
+    return ext == "wmf" || ext == "emf";
+}
+
+// Plays a metafile at its natural size, as the single picture view draws it.
+void PlayMetafile(const std::vector<unsigned char>& data, const std::string& path) {
+    try {
+        auto graphic = TPicture::LoadGraphic(Extension(path),
+                                             QByteArray(reinterpret_cast<const char*>(data.data()),
+                                                        static_cast<qsizetype>(data.size())));
+        QImage image(graphic->Width(), graphic->Height(), QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull()) return;
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        graphic->StretchDraw(painter, QRectF(QPointF(0, 0), QSizeF(image.size())));
+    } catch (const std::exception&) {
+    }
+}
+
 }  // namespace
+
+std::string FolderKind(const std::vector<std::string>& files) {
+    if (files.empty()) return "other";
+    if (IsJpeg(files[0])) return "jpeg";
+    if (IsMetafile(files[0])) return "metafile";
+    if (Extension(files[0]) == "bmp") return "bmp";
+    return "other";
+}
 
 int ReducedScaleDenom(int w, int h, int side) {
     const int longest = std::max(w, h);
@@ -163,9 +245,12 @@ OneFile MeasureOneFile(const std::string& file) {
     const std::vector<unsigned char> data = ReadAll(file);
     std::vector<unsigned char> out;
     const bool jpeg = IsJpeg(file);
+    const bool metafile = IsMetafile(file);
     auto work = [&] {
         if (jpeg)
             DecodeJpeg(data, 1, out);
+        else if (metafile)
+            PlayMetafile(data, file);
         else
             ConvertBmp(data, out);
     };
@@ -203,10 +288,29 @@ MachineLimits MeasureMachineLimits(const std::vector<std::string>& files, int re
         limits.reducedAllCores = Run(data.size(), cores, decodeAt(limits.scaleDenom));
         limits.fullOneThread = Run(data.size(), 1, decodeAt(1));
         limits.fullAllCores = Run(data.size(), cores, decodeAt(1));
+    } else if (IsMetafile(files[0])) {
+        limits.metafileRenditionAllCores = Run(data.size(), cores, [&](size_t i) {
+            try {
+                (void)TPicture::LoadGraphic(
+                    Extension(files[i]), QByteArray(reinterpret_cast<const char*>(data[i].data()),
+                                                    static_cast<qsizetype>(data[i].size())));
+            } catch (const std::exception&) {
+            }
+        });
     } else {
         limits.bmpConvertOneThread = Run(data.size(), 1, [&](size_t i) {
             thread_local std::vector<unsigned char> out;
             ConvertBmp(data[i], out);
+        });
+        // Each thread's buffer is touched by a first read before the timing.
+        std::vector<std::vector<unsigned char>> buffers(cores);
+        for (auto& b : buffers) ReadInto(files[0], b);
+        std::atomic<unsigned> nextBuffer{0};
+        limits.bmpReduceAllCores = Run(data.size(), cores, [&](size_t i) {
+            thread_local std::vector<unsigned char>* buffer = &buffers[nextBuffer++ % cores];
+            thread_local std::vector<uint32_t> sums;
+            ReadInto(files[i], *buffer);
+            ReduceBmp(*buffer, renditionSide, sums);
         });
     }
     return limits;

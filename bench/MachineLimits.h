@@ -13,6 +13,11 @@ struct MachineLimits {
     double fullOneThread = 0;        // JPEG: decode sum at full size, one thread
     double fullAllCores = 0;         // same, all cores
     double bmpConvertOneThread = 0;  // BMP: reading and converting to 32-bit pixels
+    // BMP: reading every file into memory already touched and one pass over its rows that
+    // reduces them to the rendition's size, all cores.
+    double bmpReduceAllCores = 0;
+    // Metafiles: making each picture with its rendition from bytes in memory, all cores.
+    double metafileRenditionAllCores = 0;
     int scaleDenom = 1;  // the reduced scale used: 1/scaleDenom
     unsigned long long totalBytes = 0;
 };
@@ -27,5 +32,8 @@ struct OneFile {
     double mapped = 0;
 };
 OneFile MeasureOneFile(const std::string& file);
+
+// The folder's kind, by its first file: "jpeg", "bmp", "metafile" or "other".
+std::string FolderKind(const std::vector<std::string>& files);
 
 MachineLimits MeasureMachineLimits(const std::vector<std::string>& files, int renditionSide);

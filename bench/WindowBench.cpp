@@ -9,16 +9,19 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <unordered_set>
 
 #include "PaintProbe.h"
 #include "ProcMemory.h"
 #include "browser/TForm1.h"
 #include "graphics/PixelCache.h"
+#include "graphics/metafile/TMetafile.h"
 
 namespace {
 
@@ -72,8 +75,13 @@ void WriteStartSettings() {
     put("CY", kCell);
 }
 
+bool IsMetafile(const TGraphic* graphic) {
+    return dynamic_cast<const TMetafile*>(graphic) != nullptr;
+}
+
+// Whether showing the picture needs no decode. A metafile is played at every show.
 bool FullPixelsReady(const TGraphic* graphic) {
-    if (!graphic) return false;
+    if (!graphic || IsMetafile(graphic)) return false;
     const QImage rendition = graphic->Rendition();
     if (rendition.width() >= graphic->Width() && rendition.height() >= graphic->Height())
         return true;
@@ -94,8 +102,11 @@ class Bench {
         WatchGrid();
         gridProbe_ = std::make_unique<PaintProbe>(form_->DrawGrid1->viewport(),
                                                   [&] { return GridShowsAll(); });
+        firstProbe_ =
+            std::make_unique<PaintProbe>(form_->DrawGrid1->viewport(), [] { return true; });
         imageProbe_ = std::make_unique<PaintProbe>(form_->Image1, [&] {
-            return form_->Image1->Picture().Graphic() == expected_ && FullPixelsReady(expected_);
+            return form_->Image1->Picture().Graphic() == expected_ &&
+                   (IsMetafile(expected_) || FullPixelsReady(expected_));
         });
         // Every picture type, as the type box's last item.
         form_->FilterBox->setCurrentIndex(static_cast<int>(FilterMasks.size()) - 1);
@@ -117,6 +128,7 @@ class Bench {
         figures_.peakSingle = PeakResidentBytes();
 
         gridProbe_.reset();
+        firstProbe_.reset();
         imageProbe_.reset();
         form_.reset();
         QCoreApplication::processEvents();
@@ -169,11 +181,20 @@ class Bench {
         return true;
     }
 
-    bool AllLoaded() const {
-        const int n = form_->FileListBox1->Count();
-        for (int i = 0; i < n; ++i)
-            if (!form_->PictureAt(i)) return false;
-        return true;
+    bool AllLoaded() const { return !form_->Loading(); }
+
+    int VisibleFiles() const {
+        const TDrawGrid* grid = form_->DrawGrid1;
+        const QSize view = grid->viewport()->size();
+        const int cols = std::min(grid->ColCount(), (view.width() + grid->DefaultColWidth() - 1) /
+                                                        grid->DefaultColWidth());
+        const int rows = std::min(grid->RowCount(), (view.height() + grid->DefaultRowHeight() - 1) /
+                                                        grid->DefaultRowHeight());
+        int visible = 0;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c)
+                visible += r * grid->ColCount() + c < form_->FileListBox1->Count();
+        return visible;
     }
 
     int LoadedCount() const {
@@ -189,21 +210,43 @@ class Bench {
             if (r > 0) GoTo(emptyFolder_);
             drawnWithPicture_.clear();
             gridProbe_->Arm();
+            firstProbe_->Arm();
             SetPathQuietly(folder_);
+            // An event posted every 10 ms from another thread, as input would arrive; each
+            // notes how long it waited for the event loop.
+            std::atomic<bool> posting{true};
+            double longest = 0;
+            std::thread poster([&] {
+                while (posting.load()) {
+                    const auto posted = Clock::now();
+                    QMetaObject::invokeMethod(
+                        form_.get(),
+                        [&longest, posted] { longest = std::max(longest, Since(posted)); },
+                        Qt::QueuedConnection);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            });
             const auto start = Clock::now();
             form_->RefreshFolder();
             figures_.refreshReturned.push_back(Since(start));
-            if (!RunUntil([&] { return gridProbe_->Completed(); }, kTimeout)) {
+            const bool complete = RunUntil([&] { return gridProbe_->Completed(); }, kTimeout);
+            const bool loaded = complete && RunUntil([&] { return AllLoaded(); }, kTimeout);
+            const double end = Since(start);
+            posting.store(false);
+            poster.join();
+            QCoreApplication::processEvents();
+            if (!complete || !loaded) {
                 ++figures_.timeouts;
                 continue;
             }
+            if (firstProbe_->Completed())
+                figures_.firstPaint.push_back(Since(start, firstProbe_->CompletedAt()));
             figures_.gridComplete.push_back(Since(start, gridProbe_->CompletedAt()));
             figures_.gridPaints += gridProbe_->Paints();
-            if (RunUntil([&] { return AllLoaded(); }, kTimeout))
-                figures_.allLoaded.push_back(Since(start));
-            else
-                ++figures_.timeouts;
+            figures_.allLoaded.push_back(end);
+            figures_.inputLatencyMax.push_back(longest);
         }
+        figures_.visibleFiles = VisibleFiles();
         figures_.files = form_->FileListBox1->Count();
         figures_.loaded = LoadedCount();
     }
@@ -280,6 +323,7 @@ class Bench {
     int runs_;
     std::unique_ptr<TForm1> form_;
     std::unique_ptr<PaintProbe> gridProbe_;
+    std::unique_ptr<PaintProbe> firstProbe_;
     std::unique_ptr<PaintProbe> imageProbe_;
     std::unordered_set<int> drawnWithPicture_;
     int cellsDrawn_ = 0;

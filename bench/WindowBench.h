@@ -16,8 +16,11 @@ struct WindowFigures {
 
     // Seconds, one entry per run.
     std::vector<double> refreshReturned;  // RefreshFolder blocking the window
+    std::vector<double> firstPaint;       // from RefreshFolder's start to the grid's first paint
     std::vector<double> gridComplete;     // from RefreshFolder's start to the grid fully painted
-    std::vector<double> allLoaded;        // from RefreshFolder's start to every file's picture
+    std::vector<double> allLoaded;        // from RefreshFolder's start to the load's end
+    std::vector<double> inputLatencyMax;  // longest wait of an event posted every 10 ms
+    int visibleFiles = 0;                 // visible cells that stand for a file
     int gridPaints = 0;                   // grid paints until complete, summed over the runs
 
     int pageCells = 0;
@@ -25,7 +28,7 @@ struct WindowFigures {
 
     std::vector<double> show;  // ShowSelectedPicture until Image1 painted the full picture
     std::vector<std::string> shownFiles;  // the file of each show
-    std::vector<double> next;  // the Next button after a pause, until painted
+    std::vector<double> next;             // the Next button after a pause, until painted
     int nextReadyBeforeClick = 0;
     int timeouts = 0;
 

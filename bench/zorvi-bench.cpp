@@ -1,7 +1,10 @@
 // Measures Zorvi's main window on a folder of pictures and, in the same run, what the machine
 // itself can do on the same files, so that every figure is also a ratio.
 //
-//   zorvi-bench FOLDER [--runs N]
+//   zorvi-bench FOLDER [--runs N] [--json]
+//
+// With --json the last line of the output is one JSON object of the main figures (seconds,
+// medians of the runs; see PrintJson).
 //
 // The window runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise; its settings
 // live in a temporary folder, never in the user's own.
@@ -127,12 +130,15 @@ void PrintWindow(const WindowFigures& w) {
     std::printf("  files listed %d, pictures loaded %d, timeouts %d\n", w.files, w.loaded,
                 w.timeouts);
     PrintSeconds("RefreshFolder returned", w.refreshReturned);
-    PrintSeconds("grid complete", w.gridComplete);
+    PrintSeconds("first paint of the new folder's grid", w.firstPaint);
+    PrintSeconds("first page (visible cells all drawn)", w.gridComplete);
+    std::printf("    (%d visible cells with a file)\n", w.visibleFiles);
+    PrintSeconds("longest wait of input during the load", w.inputLatencyMax);
     std::printf(
         "    (end of the grid viewport's paint event after which every visible cell\n"
         "     with a file had been drawn with its picture; %d paint(s) per run)\n",
         w.gridComplete.empty() ? 0 : w.gridPaints / static_cast<int>(w.gridComplete.size()));
-    PrintSeconds("every file's picture loaded", w.allLoaded);
+    PrintSeconds("grid complete (every picture arrived)", w.allLoaded);
     PrintMillis("page repaint (median of repaints)", w.pageRepaint);
     std::printf("    (%d cells painted per repaint; thumbnails already scaled by earlier paints)\n",
                 w.pageCells);
@@ -155,14 +161,18 @@ void PrintWindow(const WindowFigures& w) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: zorvi-bench FOLDER [--runs N]\n");
+        std::fprintf(stderr, "usage: zorvi-bench FOLDER [--runs N] [--json]\n");
         return 2;
     }
     std::string folder = argv[1];
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     int runs = 5;
-    for (int i = 2; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+    bool json = false;
+    for (int i = 2; i < argc; ++i) {
+        if (std::string(argv[i]) == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[i + 1]));
+        if (std::string(argv[i]) == "--json") json = true;
+    }
     struct stat st {};
     if (folder.empty() || folder[0] != '/' || ::stat(folder.c_str(), &st) != 0 ||
         !S_ISDIR(st.st_mode)) {
@@ -215,7 +225,8 @@ int main(int argc, char** argv) {
         return Median(v);
     };
     const MachineLimits& l0 = all.front();
-    const bool jpeg = med(&MachineLimits::reducedOneThread) > 0;
+    const std::string kind = FolderKind(files);
+    const bool jpeg = kind == "jpeg";
     std::printf("\nmachine limits (libjpeg-turbo or a plain BMP conversion, no code of ours)\n");
     std::printf("  %-44s %9.1f MB\n", "bytes", static_cast<double>(l0.totalBytes) / 1e6);
     std::printf("  %-44s %9.4f s\n", "read files", med(&MachineLimits::readSeconds));
@@ -229,9 +240,14 @@ int main(int argc, char** argv) {
                     med(&MachineLimits::fullOneThread));
         std::printf("  %-44s %9.4f s\n", "decode full, all cores",
                     med(&MachineLimits::fullAllCores));
+    } else if (kind == "metafile") {
+        std::printf("  %-44s %9.4f s\n", "metafile renditions drawn, all cores",
+                    med(&MachineLimits::metafileRenditionAllCores));
     } else {
         std::printf("  %-44s %9.4f s\n", "BMP convert, one thread",
                     med(&MachineLimits::bmpConvertOneThread));
+        std::printf("  %-44s %9.4f s\n", "BMP read into touched memory + reduce, all cores",
+                    med(&MachineLimits::bmpReduceAllCores));
     }
     // The pictures the window showed, decoded alone: each show is compared with its own file.
     std::vector<double> oneMapped, oneFresh, showRatio, showFreshRatio, nextRatio;
@@ -241,7 +257,8 @@ int main(int argc, char** argv) {
         oneFresh.push_back(one.fresh);
         if (one.mapped > 0) showRatio.push_back(window.show[i] / one.mapped);
         if (one.fresh > 0) showFreshRatio.push_back(window.show[i] / one.fresh);
-        if (one.mapped > 0 && i < window.next.size()) nextRatio.push_back(window.next[i] / one.mapped);
+        if (one.mapped > 0 && i < window.next.size())
+            nextRatio.push_back(window.next[i] / one.mapped);
     }
     PrintSeconds(jpeg ? "decode the shown pictures at full size" : "convert the shown pictures",
                  oneMapped);
@@ -264,12 +281,18 @@ int main(int argc, char** argv) {
     std::printf("  %-44s %9.1f MB\n", "peak resident of this part", Megabytes(PeakResidentBytes()));
 
     std::printf("\nratios (window figure / machine limit)\n");
-    const double grid = Median(window.gridComplete);
-    if (jpeg)
-        PrintRatio("grid complete", grid, med(&MachineLimits::reducedAllCores),
-                   "all-core reduced decode sum");
-    else
-        PrintRatio("grid complete", grid, med(&MachineLimits::readSeconds), "read time");
+    const double grid = Median(window.allLoaded);
+    const double gridLimit = jpeg                 ? med(&MachineLimits::reducedAllCores)
+                             : kind == "metafile" ? med(&MachineLimits::metafileRenditionAllCores)
+                                                  : med(&MachineLimits::bmpReduceAllCores);
+    PrintRatio("grid complete", grid, gridLimit,
+               jpeg                 ? "all-core reduced decode sum"
+               : kind == "metafile" ? "all-core rendition drawing"
+                                    : "all-core read into touched memory + reduce");
+    const double listed = static_cast<double>(window.files);
+    if (listed > 0)
+        PrintRatio("first page", Median(window.gridComplete),
+                   gridLimit * window.visibleFiles / listed, "limit x visible files / files");
     PrintRatio("peak resident, folder loaded", static_cast<double>(window.peakLoaded),
                static_cast<double>(l0.totalBytes), "files' size");
     // Medians of the per-run ratios, each show against its own picture's decode.
@@ -279,5 +302,20 @@ int main(int argc, char** argv) {
     std::printf("  %-44s %9.2f ms (%d cells)\n", "page repaint", Median(window.pageRepaint) * 1e3,
                 window.pageCells);
     std::printf("\nload average at the end: %s\n", LoadAverage().c_str());
+    if (json) {
+        // One line, last: every figure in seconds or bytes, medians of the runs.
+        std::printf(
+            "{\"folder\": \"%s\", \"kind\": \"%s\", \"files\": %d, \"runs\": %d, "
+            "\"first_paint_s\": %.6f, \"first_page_s\": %.6f, \"visible_files\": %d, "
+            "\"grid_complete_s\": %.6f, \"grid_complete_limit_s\": %.6f, "
+            "\"input_latency_max_s\": %.6f, \"repaint_s\": %.6f, \"show_s\": %.6f, "
+            "\"show_limit_s\": %.6f, \"peak_rss_bytes\": %lld, \"files_bytes\": %llu, "
+            "\"timeouts\": %d, \"load_average\": \"%s\"}\n",
+            folder.c_str(), kind.c_str(), window.files, runs, Median(window.firstPaint),
+            Median(window.gridComplete), window.visibleFiles, grid, gridLimit,
+            Median(window.inputLatencyMax), Median(window.pageRepaint), Median(window.show),
+            Median(oneMapped), window.peakLoaded, l0.totalBytes, window.timeouts,
+            LoadAverage().c_str());
+    }
     return window.timeouts > 0 ? 1 : 0;
 }

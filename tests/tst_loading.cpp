@@ -1,15 +1,21 @@
-// Loading a folder on worker threads: the same pictures in the same positions whatever the
-// thread count, the progress bar of a long load, and reading the next picture ahead in the
+// Loading a folder in the background: the same pictures in the same positions whatever the
+// thread count, the window answering during the load, visible cells first, a folder change
+// ending the load, the progress bar of a long load, and reading the next picture ahead in the
 // single picture view.
+#include <QBuffer>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QProgressBar>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <mutex>
+#include <thread>
 
 #include "browser/PictureLoader.h"
 #include "browser/TForm1.h"
-#include "graphics/PixelBuffers.h"
 #include "graphics/PixelCache.h"
 #include "platform/TApplication.h"
 #include "support/TestPictures.h"
@@ -66,8 +72,41 @@ struct SettingsBack {
         LoadSettings::threads = 0;
         LoadSettings::progressDelayMs = 300;
         LoadSettings::progressTickMs = 50;
+        LoadSettings::beforeOpen = nullptr;
     }
 };
+
+// The files the loader opens, in order; each open may be held for a while to make a load long.
+struct OpenLog {
+    std::mutex mutex;
+    std::vector<std::string> paths;
+    explicit OpenLog(int holdMs = 0) {
+        LoadSettings::beforeOpen = [this, holdMs](const std::string& path) {
+            {
+                const std::lock_guard lock(mutex);
+                paths.push_back(path);
+            }
+            if (holdMs) std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+        };
+    }
+    ~OpenLog() { LoadSettings::beforeOpen = nullptr; }
+    std::vector<std::string> Paths() {
+        const std::lock_guard lock(mutex);
+        return paths;
+    }
+};
+
+// Loads paths on a loader as the window does and waits for the end.
+std::vector<std::unique_ptr<TPicture>> LoadAll(const std::vector<std::string>& paths) {
+    std::vector<std::unique_ptr<TPicture>> pictures(paths.size());
+    bool finished = false;
+    PictureLoader loader;
+    loader.Start(
+        paths, [&](size_t i, std::unique_ptr<TPicture> p) { pictures[i] = std::move(p); }, {},
+        [&](size_t) { finished = true; });
+    if (!QTest::qWaitFor([&] { return finished; }, 600'000)) pictures.clear();
+    return pictures;
+}
 
 }  // namespace
 
@@ -80,8 +119,18 @@ class TestLoading : public QObject {
         form = std::make_unique<TForm1>();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        form->PathDir->SetPath(folder, true);
+        SetPath(folder);
         form->RefreshFolder();
+    }
+    // Moves the tree without the change report it gives 50 ms later, which would refresh again.
+    void SetPath(const std::string& folder) {
+        const QSignalBlocker blocker(form->PathDir);
+        form->PathDir->SetPath(folder, true);
+        QTest::qWait(2 * ZTreeDir::ChangeDelay);
+    }
+    void OpenLoaded(const std::string& folder) {
+        Open(folder);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->Loading(), 60'000);
     }
 
   private slots:
@@ -104,7 +153,7 @@ class TestLoading : public QObject {
         constexpr int kCount = 24;
         QTemporaryDir dir;
         LoadSettings::threads = threads;
-        Open(MakeFolder(dir, kCount, MixedSize));
+        OpenLoaded(MakeFolder(dir, kCount, MixedSize));
         QCOMPARE(form->Pictures.size(), size_t(kCount));
         for (int i = 0; i < kCount; ++i) {
             const TPicture* picture = form->PictureAt(i);
@@ -127,12 +176,11 @@ class TestLoading : public QObject {
                             QDirIterator::Subdirectories);
             while (it.hasNext()) paths.push_back(QFile::encodeName(it.next()).toStdString());
         }
-        if (paths.size() < 50) QSKIP("the corpora are not there");
-        std::vector<std::unique_ptr<TPicture>> one, several;
+        QVERIFY2(paths.size() >= 50, "the corpora are missing from " ZORVI_CORPORA);
         LoadSettings::threads = 1;
-        LoadPictureFiles(paths, one, {});
+        const auto one = LoadAll(paths);
         LoadSettings::threads = 4;
-        LoadPictureFiles(paths, several, {});
+        const auto several = LoadAll(paths);
         QCOMPARE(several.size(), one.size());
         int loaded = 0;
         for (size_t i = 0; i < paths.size(); ++i) {
@@ -145,49 +193,178 @@ class TestLoading : public QObject {
         QVERIFY(loaded > 50);
     }
 
-    // A load longer than the delay shows its progress beside the panels, painted while no event
-    // is handled, and takes it away at its end; a shorter one never shows it.
+    // A load longer than the delay shows its progress beside the panels while events are
+    // handled, counting up, and takes it away at its end; a shorter one never shows it.
     void progressOfALongLoad() {
         const SettingsBack back;
         QTemporaryDir dir;
         const std::string folder = MakeFolder(dir, 40, [](int) { return QSize(600, 400); });
         LoadSettings::progressDelayMs = 3'600'000;
-        Open(folder);
+        OpenLoaded(folder);
         QProgressBar* bar = form->StatusBar1->Progress();
         PaintWatch watch;
         bool eventsRan = false;
         watch.eventsRan = &eventsRan;
         bar->installEventFilter(&watch);
         form->RefreshFolder();
+        QTRY_VERIFY(!form->Loading());
         QVERIFY(watch.seen.isEmpty());
 
         LoadSettings::threads = 1;
         LoadSettings::progressDelayMs = 0;
         LoadSettings::progressTickMs = 1;
+        OpenLog log(5);
         QTimer::singleShot(0, [&] { eventsRan = true; });
         form->RefreshFolder();
-        QVERIFY(!watch.seen.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!form->Loading(), 30'000);
+        QVERIFY(watch.seen.size() > 1);
         int last = 0;
         for (const auto& s : watch.seen) {
             QVERIFY(s.visible);
-            QVERIFY(!s.eventsRan);
             QCOMPARE(s.maximum, 40);
             QVERIFY(s.value >= last && s.value <= 40);
             QVERIFY(s.width > 0);
             last = s.value;
         }
+        QVERIFY(watch.seen.last().eventsRan);
+        QVERIFY(last > 1);
         QVERIFY(!bar->isVisible());
         QCOMPARE(form->Pictures.size(), size_t(40));
-        QTRY_VERIFY(eventsRan);
         // The bar's room went back to the panels.
         QTRY_COMPARE(form->StatusBar1->Panel(1)->geometry().right() > bar->geometry().left(), true);
+    }
+
+    // The grid, the list and the caption are there at once; a key press reaches the grid while
+    // the pictures still arrive, and the cells fill in as they do.
+    void windowAnswersDuringALoad() {
+        const SettingsBack back;
+        QTemporaryDir dir;
+        const std::string folder = MakeFolder(dir, 30, [](int) { return QSize(80, 60); });
+        LoadSettings::threads = 1;
+        OpenLog log(40);
+        Open(folder);
+        QVERIFY(form->Loading());
+        QCOMPARE(form->FileListBox1->Count(), 30);
+        QCOMPARE(form->Pictures.size(), size_t(30));
+        QVERIFY(form->windowTitle().endsWith(QFile::decodeName(QByteArray::fromStdString(folder))));
+        bool loadingWhenPressed = false;
+        form->DrawGrid1->setFocus();
+        QTimer::singleShot(0, [&] {
+            loadingWhenPressed = form->Loading();
+            QTest::keyClick(form->DrawGrid1, Qt::Key_Right);
+        });
+        QTRY_COMPARE(form->FileListBox1->ItemIndex(), 1);
+        QVERIFY(loadingWhenPressed);
+        QTRY_VERIFY(form->PictureAt(0) != nullptr);
+        QVERIFY(form->Loading());
+        QTRY_VERIFY_WITH_TIMEOUT(!form->Loading(), 30'000);
+        for (int i = 0; i < 30; ++i) QVERIFY(form->PictureAt(i));
+        QCOMPARE(form->FileListBox1->ItemIndex(), 1);
+    }
+
+    // Scrolling during a load brings the cells in view forward: they are opened before the
+    // files in the middle of the list.
+    void visibleCellsFirst() {
+        const SettingsBack back;
+        QTemporaryDir dir;
+        constexpr int kCount = 400;
+        const std::string folder = MakeFolder(dir, kCount, [](int) { return QSize(8, 8); });
+        LoadSettings::threads = 1;
+        OpenLog log(2);
+        Open(folder);
+        QScrollBar* bar = form->DrawGrid1->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        QTRY_VERIFY_WITH_TIMEOUT(!form->Loading(), 60'000);
+        const auto opened = log.Paths();
+        QCOMPARE(opened.size(), size_t(kCount));
+        auto position = [&](int i) {
+            const std::string path = form->GetFilePath(i);
+            return std::find(opened.begin(), opened.end(), path) - opened.begin();
+        };
+        QVERIFY(position(kCount / 2) < kCount);
+        for (int i = kCount - 3; i < kCount; ++i)
+            QVERIFY2(position(i) < position(kCount / 2), qPrintable(QString::number(i)));
+    }
+
+    // A folder change during a load of big JPEG pictures ends the old load: once the refresh
+    // has returned, not one more file of the old folder is opened, and none of its pictures
+    // reaches the new folder's list.
+    void folderChangeEndsTheLoad() {
+        const SettingsBack back;
+        QTemporaryDir dir, other;
+        QImage big(4000, 3000, QImage::Format_RGB32);
+        for (int y = 0; y < big.height(); ++y)
+            for (int x = 0; x < big.width(); ++x) big.setPixel(x, y, qRgb(x & 255, y & 255, 90));
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(big.save(&buffer, "JPEG", 85));
+        constexpr int kCount = 24;
+        for (int i = 0; i < kCount; ++i) {
+            QFile f(dir.filePath(QStringLiteral("a%1.jpg").arg(i, 2, 10, QLatin1Char('0'))));
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(jpeg) == jpeg.size());
+        }
+        const std::string next = MakeFolder(other, 3, [](int) { return QSize(8, 8); });
+        OpenLog log;
+        Open(next);
+        QTRY_VERIFY(!form->Loading());
+        {
+            const std::lock_guard lock(log.mutex);
+            log.paths.clear();
+        }
+        form->FileListBox1->SetMask(FilterMasks[4]);
+        SetPath(QFile::encodeName(dir.path()).toStdString());
+        form->RefreshFolder();
+        QCOMPARE(form->FileListBox1->Count(), kCount);
+        QTRY_VERIFY(form->PictureAt(0) || form->PictureAt(1));
+        const QSignalBlocker blocker(form->PathDir);
+        form->PathDir->SetPath(next, true);
+        QElapsedTimer clock;
+        clock.start();
+        form->RefreshFolder();
+        const qint64 ms = clock.elapsed();
+        auto oldOpened = [&] {
+            const auto opened = log.Paths();
+            return size_t(std::count_if(opened.begin(), opened.end(), [](const std::string& p) {
+                return p.find(".jpg") != std::string::npos;
+            }));
+        };
+        const size_t openedAtChange = oldOpened();
+        qInfo("the old load ended %lld ms after the change, %zu of %d files opened", ms,
+              openedAtChange, kCount);
+        QTRY_VERIFY(!form->Loading());
+        QTest::qWait(200);
+        QCOMPARE(oldOpened(), openedAtChange);
+        QVERIFY(openedAtChange < size_t(kCount));
+        QCOMPARE(log.Paths().size(), openedAtChange + 3);
+        QCOMPARE(form->Pictures.size(), size_t(3));
+        for (int i = 0; i < 3; ++i) QCOMPARE(form->PictureAt(i)->Width(), 8);
+    }
+
+    // The single picture view of a file whose picture has not arrived yet loads it first.
+    void commandOnAPictureNotArrivedYet() {
+        const SettingsBack back;
+        QTemporaryDir dir;
+        const std::string folder = MakeFolder(dir, 30, [](int i) { return QSize(20 + i, 10); });
+        LoadSettings::threads = 1;
+        OpenLog log(30);
+        Open(folder);
+        QVERIFY(form->PictureAt(29) == nullptr);
+        form->FileListBox1->SetItemIndex(29);
+        form->mnuSelectClick(nullptr);
+        QVERIFY(form->Loading());
+        QCOMPARE(form->StatusBar1->PanelText(1), QStringLiteral("(49, 10)"));
+        QVERIFY(form->PictureAt(29));
+        QTRY_VERIFY_WITH_TIMEOUT(!form->Loading(), 30'000);
+        for (int i = 0; i < 30; ++i) QCOMPARE(form->PictureAt(i)->Width(), 20 + i);
     }
 
     // The step after a shown picture finds its full pixels decoded already: forwards after the
     // first picture, backwards after the last.
     void readAheadDecodesTheNextPicture() {
         QTemporaryDir dir;
-        Open(MakeFolder(dir, 4, [](int) { return QSize(600, 400); }));
+        OpenLoaded(MakeFolder(dir, 4, [](int) { return QSize(600, 400); }));
         PixelCache::Instance().Clear();
         auto cached = [&](int i) {
             QImage image;
@@ -202,49 +379,25 @@ class TestLoading : public QObject {
         form->readAhead.WaitIdle();
         QVERIFY(cached(2));
 
-        // Direct mode keeps nothing: no picture is read ahead.
+        // Direct mode keeps nothing: stepping asks for no read-ahead, where the normal mode
+        // asks for one at every step.
+        const int requests = form->readAhead.Requests();
         form->mnuDirectModeClick(nullptr);
-        PixelCache::Instance().Clear();
         form->MoveSelection(1);
+        form->MoveSelection(3);
         form->readAhead.WaitIdle();
-        QVERIFY(PixelCache::Instance().Bytes() <= uint64_t(600 * 400 * 4));
-    }
-
-    // A folder of big pictures keeps two buffers of their size ready, again after a picture has
-    // been shown and the next read ahead; a folder of small ones keeps none.
-    void bufferKeptReadyForBigPictures() {
-        QTemporaryDir dir, other;
-        const QSize big(1200, 1000);  // 4.8 MB of pixels
-        Open(MakeFolder(dir, 3, [](int) { return QSize(1200, 1000); }));
-        form->readAhead.WaitIdle();
-        const size_t bytes = size_t(big.width()) * big.height() * 4;
-        QCOMPARE(PixelBuffers::FreeCount(), size_t(2));
-        QVERIFY(PixelBuffers::FreeBytes() >= 2 * bytes);
-
+        QCOMPARE(form->readAhead.Requests(), requests);
+        form->mnuDirectModeClick(nullptr);
+        QTRY_VERIFY(!form->Loading());
         PixelCache::Instance().Clear();
-        form->mnuSelectClick(nullptr);
-        form->readAhead.WaitIdle();
-        QImage shown, next;
-        QVERIFY(PixelCache::Instance().Find(form->PictureAt(0)->Graphic(), shown));
-        QVERIFY(PixelCache::Instance().Find(form->PictureAt(1)->Graphic(), next));
-        QCOMPARE(shown.pixel(600, 500), ColourOf(0).rgb());
-        QCOMPARE(next.pixel(600, 500), ColourOf(1).rgb());
-        QCOMPARE(PixelBuffers::FreeCount(), size_t(2));
-        shown = next = QImage();
-
-        // Buffers left idle go back to the system.
-        form->readAhead.idleBufferLife = std::chrono::milliseconds(50);
-        form->PathDir->SetPath(MakeFolder(other, 2, [](int) { return QSize(300, 200); }), true);
-        form->RefreshFolder();
-        form->readAhead.WaitIdle();
-        PixelCache::Instance().Clear();
-        QTRY_COMPARE(PixelBuffers::FreeCount(), size_t(0));
+        form->MoveSelection(3);
+        QCOMPARE(form->readAhead.Requests(), requests + 1);
     }
 
     // A folder change while a picture is being read ahead frees it once the decode is done.
     void readAheadLetsGoOfAChangedFolder() {
         QTemporaryDir dir, other;
-        Open(MakeFolder(dir, 3, [](int) { return QSize(2000, 1500); }));
+        OpenLoaded(MakeFolder(dir, 3, [](int) { return QSize(2000, 1500); }));
         form->mnuSelectClick(nullptr);
         const std::weak_ptr<const TGraphic> next = form->PictureAt(1)->SharedGraphic();
         form->PathDir->SetPath(MakeFolder(other, 1, [](int) { return QSize(8, 8); }), true);

@@ -1,3 +1,4 @@
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QStyle>
 
@@ -20,6 +21,9 @@ TForm1::TForm1(QWidget* Owner) : QMainWindow(Owner) {
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     ScrollMargin = scrollBar + 5 < 10 ? 20 : scrollBar + 5;
     BindHandlers();
+    // Scrolling during a load brings the cells that come into view forward.
+    connect(DrawGrid1->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { Guard([this] { PreferVisibleCells(); }); });
     Guard([this] { FormCreate(this); });
 }
 

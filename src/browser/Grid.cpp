@@ -36,6 +36,7 @@ void TForm1::LayoutGrid(bool Force) {
                 DrawGrid1->SetRow(r);
             }
         }
+        PreferVisibleCells();
     } else if (ViewMode == vmSelect) {
         if (FitImage(false)) return;
         if (RepaintPending || Force) {
@@ -66,7 +67,7 @@ void TForm1::DrawGrid1DrawCell(QObject*, int ACol, int ARow, const QRect& Rect, 
     // The band left around the picture shows the cell's background and selection marking.
     const QRect inner = Rect.adjusted(3, 3, -3, -3);
     try {
-        picture->StretchDraw(Canvas, QRectF(inner));
+        picture->DrawThumbnail(Canvas, QRectF(inner));
     } catch (const std::exception&) {
     }
 }

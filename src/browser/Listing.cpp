@@ -1,8 +1,6 @@
 #include <algorithm>
-#include <new>
 
 #include "PictureLoader.h"
-#include "graphics/PixelBuffers.h"
 #include "TForm1.h"
 #include "platform/DisplayName.h"
 #include "platform/Screen.h"
@@ -17,15 +15,6 @@ struct WaitCursor {
 };
 
 constexpr size_t kFirstRoom = 256;
-
-// Takes the load's progress bar away however the load ends.
-struct ProgressBar {
-    explicit ProgressBar(TStatusBar* bar) : bar(bar) {}
-    ~ProgressBar() { bar->HideProgress(); }
-    ProgressBar(const ProgressBar&) = delete;
-    ProgressBar& operator=(const ProgressBar&) = delete;
-    TStatusBar* bar;
-};
 }  // namespace
 
 void TForm1::RefreshFolder() {
@@ -40,48 +29,81 @@ void TForm1::RefreshFolder() {
         PathDir->ReturnTo(FileListBox1->Directory());
         throw;
     }
-    Form1->setWindowTitle(QStringLiteral("Zorvi - ") + DisplayName(PathDir->CurrentPath));
+    setWindowTitle(QStringLiteral("Zorvi - ") + DisplayName(PathDir->CurrentPath));
     FileListBox1->SetItemIndex(FileListBox1->Count() > 0 ? 0 : -1);
     RepaintPending = true;
     LoadPictures();
     if (ViewMode == vmSelect) ShowSelectedPicture();
 }
 
+// The grid is laid out at once with every cell empty; the pictures arrive in the background,
+// the visible cells first, and each cell is drawn as its picture arrives. Once all have
+// arrived, Pictures is what loading them one after the other would have made.
 void TForm1::LoadPictures() {
-    if (!Pictures.empty()) ClearPictures();
+    ClearPictures();
     const int n = FileListBox1->Count();
     if (DirectMode || n == 0) {
         LayoutGrid(false);
         return;
     }
     if (Pictures.capacity() == 0) Pictures.reserve(kFirstRoom);
-    // Every file gets its own position: one that fails to load leaves it empty and the next file
-    // is loaded all the same. Only running out of memory ends the loading.
-    const ProgressBar progress(StatusBar1);
-    try {
-        std::vector<std::string> paths;
-        paths.reserve(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) paths.push_back(GetFilePath(i));
-        LoadPictureFiles(paths, Pictures, [this](size_t done, size_t total) {
+    Pictures.resize(static_cast<size_t>(n));
+    std::vector<std::string> paths;
+    paths.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) paths.push_back(GetFilePath(i));
+    loader.Start(
+        std::move(paths),
+        [this](size_t i, std::unique_ptr<TPicture> picture) {
+            PictureArrived(i, std::move(picture));
+        },
+        [this](size_t done, size_t total) {
             StatusBar1->ShowProgress(static_cast<int>(done), static_cast<int>(total));
-        });
-    } catch (const std::bad_alloc&) {
-        // The files from here on stay without picture.
-    }
-    uint64_t biggest = 0;
-    for (const auto& picture : Pictures)
-        if (picture && picture->Graphic())
-            biggest = std::max(biggest, picture->Graphic()->FullBufferBytes());
-    readAhead.KeepBufferReady(biggest);
+        },
+        [this](size_t cut) { LoadFinished(cut); });
     LayoutGrid(false);
+    PreferVisibleCells();
+}
+
+void TForm1::PreferVisibleCells() {
+    if (!loader.Running()) return;
+    if (ViewMode != vmPicList) {
+        const int i = FileListBox1->ItemIndex();
+        if (i >= 0) loader.Prefer(static_cast<size_t>(i), static_cast<size_t>(i) + 1);
+        return;
+    }
+    const int cols = std::max(1, DrawGrid1->ColCount());
+    const int rowHeight = std::max(1, DrawGrid1->DefaultRowHeight());
+    const int top = DrawGrid1->TopRow();
+    const int rows = DrawGrid1->viewport()->height() / rowHeight + 2;
+    loader.Prefer(static_cast<size_t>(top) * static_cast<size_t>(cols),
+                  static_cast<size_t>(top + rows) * static_cast<size_t>(cols));
+}
+
+void TForm1::PictureArrived(size_t i, std::unique_ptr<TPicture> picture) {
+    if (i >= Pictures.size() || !picture) return;
+    Pictures[i] = std::move(picture);
+    if (ViewMode != vmPicList || isMinimized()) return;
+    const int cols = std::max(1, DrawGrid1->ColCount());
+    const int index = static_cast<int>(i);
+    const QRect cell = DrawGrid1->CellRect(index % cols, index / cols);
+    if (cell.intersects(DrawGrid1->viewport()->rect())) DrawGrid1->viewport()->update(cell);
+}
+
+void TForm1::LoadFinished(size_t cut) {
+    StatusBar1->HideProgress();
+    // Memory ran out at cut: the files from there on stay without picture, as if never reached.
+    if (cut < Pictures.size()) {
+        Pictures.resize(cut);
+        if (ViewMode == vmPicList) DrawGrid1->viewport()->update();
+    }
 }
 
 void TForm1::ClearPictures() {
+    loader.Stop();
+    StatusBar1->HideProgress();
     readAhead.Cancel();
     for (auto& picture : Pictures) picture.reset();
     Pictures.clear();
-    // Buffers sized for the pictures of the folder left are of no use to the next one.
-    PixelBuffers::Trim();
 }
 
 std::string TForm1::GetFilePath(int i) const {
@@ -98,9 +120,17 @@ const TPicture* TForm1::PictureAt(int i) const {
     return Pictures[static_cast<size_t>(i)].get();
 }
 
-const TPicture* TForm1::SelectedPicture(TPicture& loaded) const {
+const TPicture* TForm1::PictureFor(int i) {
+    if (i < 0 || i >= static_cast<int>(Pictures.size())) return nullptr;
+    auto& slot = Pictures[static_cast<size_t>(i)];
+    std::unique_ptr<TPicture> picture;
+    if (!slot && loader.TakeNow(static_cast<size_t>(i), picture)) slot = std::move(picture);
+    return slot.get();
+}
+
+const TPicture* TForm1::SelectedPicture(TPicture& loaded) {
     const int index = FileListBox1->ItemIndex();
-    if (!DirectMode) return PictureAt(index);
+    if (!DirectMode) return PictureFor(index);
     const std::string path = GetFilePath(index);
     if (path.empty()) return nullptr;
     try {

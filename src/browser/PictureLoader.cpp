@@ -2,33 +2,22 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Shared by the workers of one load; lives on the waiting thread's stack until every worker has
-// been joined. Each worker writes only the positions it took, and the vector is never resized
-// while they run.
-struct LoadState {
-    LoadState(const std::vector<std::string>& paths,
-              std::vector<std::unique_ptr<TPicture>>& pictures)
-        : paths(paths), pictures(pictures), cut(paths.size()) {}
-    const std::vector<std::string>& paths;
-    std::vector<std::unique_ptr<TPicture>>& pictures;
-    std::atomic<size_t> next{0};
-    std::atomic<size_t> done{0};
-    // The first position at which memory ran out; the count of paths while it has not.
-    std::atomic<size_t> cut;
-    std::mutex mutex;
-    std::condition_variable finished;
-    unsigned running = 0;
+// Where a position of a load stands.
+enum class Slot : unsigned char {
+    free,       // not taken yet
+    inHand,     // being loaded
+    made,       // loaded, waiting in the results to be handed over
+    handedOver  // arrived, or taken by TakeNow
 };
 
 // Null for a file that does not load; running out of memory is not a damaged file and goes on.
@@ -45,101 +34,227 @@ std::unique_ptr<TPicture> LoadOne(const std::string& path) {
     return picture;
 }
 
-void NoteOutOfMemory(LoadState& state, size_t i) {
-    size_t cut = state.cut.load();
-    while (i < cut && !state.cut.compare_exchange_weak(cut, i)) {
-    }
-}
+}  // namespace
 
-// Positions are handed out in list order, so every position before a cut has been taken by
-// the time memory runs out and is finished all the same.
-void Work(LoadState& state) {
-    const size_t n = state.paths.size();
-    for (size_t i; (i = state.next.fetch_add(1)) < n;) {
-        if (i >= state.cut.load()) break;
-        try {
-            state.pictures[i] = LoadOne(state.paths[i]);
-        } catch (const std::bad_alloc&) {
-            NoteOutOfMemory(state, i);
-        }
-        state.done.fetch_add(1);
-    }
-}
-
-void RunWorker(LoadState& state) {
-    Work(state);
-    const std::lock_guard lock(state.mutex);
-    if (--state.running == 0) state.finished.notify_all();
-}
-
-// Joins every worker however the waiting thread leaves, so that none outlives the state.
-struct Workers {
+// One load's state, shared by its workers and the loader. Everything but the paths and the stop
+// flag is guarded by the mutex.
+struct PictureLoader::Job {
+    std::vector<std::string> paths;
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable made;
+    std::vector<Slot> places;
+    std::deque<std::pair<size_t, std::unique_ptr<TPicture>>> results;
+    size_t preferFirst = 0;
+    size_t preferLast = 0;
+    size_t nextInOrder = 0;
+    size_t finished = 0;  // positions made or taken
+    size_t cut = 0;
+    bool posted = false;
     std::vector<std::thread> threads;
-    Workers() = default;
-    Workers(const Workers&) = delete;
-    Workers& operator=(const Workers&) = delete;
-    ~Workers() {
-        for (auto& t : threads)
-            if (t.joinable()) t.join();
+
+    // The next position to load, visible ones first; the count of paths when none is left.
+    size_t Pick() {
+        for (size_t i = preferFirst; i < preferLast; ++i)
+            if (places[i] == Slot::free) return i;
+        while (nextInOrder < places.size() && places[nextInOrder] != Slot::free) ++nextInOrder;
+        return nextInOrder;
+    }
+
+    // Loads position i, unless the load stopped first or memory ran out before it.
+    std::unique_ptr<TPicture> Load(size_t i, bool& outOfMemory) {
+        outOfMemory = false;
+        const std::string& path = paths[i];
+        if (path.empty() || stop.load()) return nullptr;
+        if (LoadSettings::beforeOpen) LoadSettings::beforeOpen(path);
+        if (stop.load()) return nullptr;
+        {
+            const std::lock_guard lock(mutex);
+            if (i >= cut) return nullptr;
+        }
+        try {
+            return LoadOne(path);
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+            return nullptr;
+        }
     }
 };
 
-void StartWorkers(LoadState& state, unsigned count, Workers& workers) {
-    workers.threads.reserve(count);
-    for (unsigned t = 0; t < count; ++t) {
-        {
-            const std::lock_guard lock(state.mutex);
-            ++state.running;
-        }
-        try {
-            workers.threads.emplace_back(RunWorker, std::ref(state));
-        } catch (const std::system_error&) {
-            const std::lock_guard lock(state.mutex);
-            --state.running;
-            break;
-        }
-    }
+PictureLoader::PictureLoader() {
+    progressTimer_.setSingleShot(false);
+    connect(&progressTimer_, &QTimer::timeout, this, [this] { ReportProgress(); });
 }
 
-// Sleeps until the workers are done; once the load has run the delay, wakes every tick to
-// report. No event is handled meanwhile.
-void WaitForWorkers(LoadState& state,
-                    const std::function<void(size_t done, size_t total)>& progress) {
-    const auto delay = std::chrono::milliseconds(std::max(0, LoadSettings::progressDelayMs));
-    const auto tick = std::chrono::milliseconds(std::max(1, LoadSettings::progressTickMs));
-    auto wakeAt = Clock::now() + delay;
-    std::unique_lock lock(state.mutex);
-    while (!state.finished.wait_until(lock, wakeAt, [&] { return state.running == 0; })) {
-        lock.unlock();
-        if (progress) progress(state.done.load(), state.paths.size());
-        wakeAt = Clock::now() + tick;
-        lock.lock();
-    }
+PictureLoader::~PictureLoader() {
+    Stop();
 }
 
-}  // namespace
-
-unsigned LoadThreadCount(size_t count) {
+unsigned PictureLoader::ThreadCount(size_t count) {
     unsigned threads = LoadSettings::threads > 0 ? static_cast<unsigned>(LoadSettings::threads)
                                                  : std::thread::hardware_concurrency();
     threads = std::max(threads, 1u);
     return static_cast<unsigned>(std::min<size_t>(threads, std::max<size_t>(count, 1)));
 }
 
-void LoadPictureFiles(const std::vector<std::string>& paths,
-                      std::vector<std::unique_ptr<TPicture>>& pictures,
-                      const std::function<void(size_t done, size_t total)>& progress) {
-    pictures.clear();
-    pictures.resize(paths.size());
-    LoadState state(paths, pictures);
-    {
-        Workers workers;
-        StartWorkers(state, LoadThreadCount(paths.size()), workers);
-        if (workers.threads.empty())
-            Work(state);  // no thread could be started: load here
-        else
-            WaitForWorkers(state, progress);
+void PictureLoader::Start(std::vector<std::string> paths, Arrived arrived, Progress progress,
+                          Finished finished) {
+    Stop();
+    arrived_ = std::move(arrived);
+    progress_ = std::move(progress);
+    finished_ = std::move(finished);
+    auto job = std::make_shared<Job>();
+    job->paths = std::move(paths);
+    job->places.assign(job->paths.size(), Slot::free);
+    job->cut = job->paths.size();
+    job_ = job;
+    if (job->paths.empty()) {
+        // Nothing to wait for: the end is handed over from the event loop all the same.
+        job->posted = true;
+        QMetaObject::invokeMethod(
+            this, [this] { Deliver(); }, Qt::QueuedConnection);
+        return;
     }
-    const size_t cut = state.cut.load();
-    if (cut < pictures.size()) pictures.resize(cut);
+    Job* raw = job.get();
+    auto work = [this, raw] {
+        for (;;) {
+            size_t i;
+            {
+                const std::lock_guard lock(raw->mutex);
+                if (raw->stop.load()) return;
+                i = raw->Pick();
+                if (i >= raw->places.size()) return;
+                raw->places[i] = Slot::inHand;
+            }
+            bool outOfMemory = false;
+            std::unique_ptr<TPicture> picture = raw->Load(i, outOfMemory);
+            bool post = false;
+            {
+                const std::lock_guard lock(raw->mutex);
+                if (outOfMemory) raw->cut = std::min(raw->cut, i);
+                raw->places[i] = Slot::made;
+                raw->results.emplace_back(i, std::move(picture));
+                ++raw->finished;
+                post = !raw->posted;
+                raw->posted = true;
+            }
+            raw->made.notify_all();
+            if (post)
+                QMetaObject::invokeMethod(
+                    this, [this] { Deliver(); }, Qt::QueuedConnection);
+        }
+    };
+    const unsigned count = ThreadCount(job->paths.size());
+    for (unsigned t = 0; t < count; ++t) {
+        try {
+            job->threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    if (job->threads.empty()) {
+        // No thread could be started: load here, as the old program did.
+        work();
+    }
+    progressTimer_.start(std::max(0, LoadSettings::progressDelayMs));
+}
+
+void PictureLoader::Prefer(size_t first, size_t last) {
+    if (!job_) return;
+    const std::lock_guard lock(job_->mutex);
+    job_->preferFirst = std::min(first, job_->places.size());
+    job_->preferLast = std::min(std::max(first, last), job_->places.size());
+}
+
+void PictureLoader::Join() {
+    if (!job_) return;
+    for (auto& thread : job_->threads)
+        if (thread.joinable()) thread.join();
+}
+
+void PictureLoader::Stop() {
+    progressTimer_.stop();
+    if (!job_) return;
+    job_->stop.store(true);
+    Join();
+    job_.reset();
+}
+
+bool PictureLoader::Running() const {
+    return job_ != nullptr;
+}
+
+bool PictureLoader::TakeNow(size_t i, std::unique_ptr<TPicture>& picture) {
+    if (!job_) return false;
+    const std::shared_ptr<Job> job = job_;
+    std::unique_lock lock(job->mutex);
+    if (i >= job->places.size() || job->places[i] == Slot::handedOver) return false;
+    if (job->places[i] == Slot::free) {
+        job->places[i] = Slot::inHand;
+        lock.unlock();
+        bool outOfMemory = false;
+        std::unique_ptr<TPicture> loaded = job->Load(i, outOfMemory);
+        lock.lock();
+        if (outOfMemory) job->cut = std::min(job->cut, i);
+        job->places[i] = Slot::handedOver;
+        ++job->finished;
+        // The last position may be this one: the end is handed over from the event loop.
+        if (job->finished == job->places.size() && !job->posted) {
+            job->posted = true;
+            QMetaObject::invokeMethod(
+                this, [this] { Deliver(); }, Qt::QueuedConnection);
+        }
+        picture = std::move(loaded);
+        return true;
+    }
+    // A worker has it in hand: at most one picture's decode to wait for.
+    job->made.wait(lock, [&] { return job->places[i] == Slot::made; });
+    for (auto it = job->results.begin(); it != job->results.end(); ++it) {
+        if (it->first != i) continue;
+        picture = std::move(it->second);
+        job->results.erase(it);
+        break;
+    }
+    job->places[i] = Slot::handedOver;
+    return true;
+}
+
+void PictureLoader::Deliver() {
+    const std::shared_ptr<Job> job = job_;
+    if (!job) return;
+    std::deque<std::pair<size_t, std::unique_ptr<TPicture>>> results;
+    bool done;
+    size_t cut;
+    {
+        const std::lock_guard lock(job->mutex);
+        results.swap(job->results);
+        for (const auto& result : results) job->places[result.first] = Slot::handedOver;
+        job->posted = false;
+        done = job->finished == job->places.size();
+        cut = job->cut;
+    }
+    for (auto& [i, picture] : results) {
+        // A handler may have stopped the load: nothing more arrives then.
+        if (job_ != job) return;
+        if (arrived_) arrived_(i, std::move(picture));
+    }
+    if (!done || job_ != job) return;
+    progressTimer_.stop();
+    Join();
+    job_.reset();
+    if (finished_) finished_(cut);
+}
+
+void PictureLoader::ReportProgress() {
+    if (!job_) {
+        progressTimer_.stop();
+        return;
+    }
+    progressTimer_.setInterval(std::max(1, LoadSettings::progressTickMs));
+    size_t done;
+    {
+        const std::lock_guard lock(job_->mutex);
+        done = job_->finished;
+    }
+    if (progress_) progress_(done, job_->places.size());
 }

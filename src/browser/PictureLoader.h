@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+#include <QTimer>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -8,25 +10,65 @@
 
 #include "graphics/TPicture.h"
 
-// How a folder's pictures are loaded: on worker threads while the calling thread waits without
-// running its event loop, so that the load still ends before the next event is handled.
+// How a folder's pictures are loaded.
 struct LoadSettings {
     // Worker threads for one load; 0 takes one per core. Tests and measurements force one.
     static inline int threads = 0;
     // How long a load runs before its progress is reported, in milliseconds.
     static inline int progressDelayMs = 300;
-    // How often the waiting thread wakes to report progress once it reports, in milliseconds.
+    // How often the progress is reported once it is, in milliseconds.
     static inline int progressTickMs = 50;
+    // Called on a worker thread just before it opens a file of a load. For tests: it sees which
+    // files a load opened, and may hold the worker to make a load long.
+    static inline std::function<void(const std::string& path)> beforeOpen;
 };
 
-// Loads paths[i] into pictures[i] on LoadSettings::threads threads; pictures is resized to the
-// paths' count first. An empty path or a file that fails to load leaves its position empty.
-// Running out of memory ends the load: pictures is then cut at the first file that ran out, as
-// if the files from there on had never been reached. Once the load has run progressDelayMs,
-// progress(done, total) is called on the calling thread every tick and once more at the end.
-void LoadPictureFiles(const std::vector<std::string>& paths,
-                      std::vector<std::unique_ptr<TPicture>>& pictures,
-                      const std::function<void(size_t done, size_t total)>& progress);
+// Loads a folder's pictures on worker threads while the event loop runs: the positions asked
+// for first (the visible cells), then the rest in list order. Each picture is handed over on the
+// thread that started the load, from its event loop, as it arrives. Used from one thread.
+class PictureLoader : public QObject {
+  public:
+    // A picture that arrived at position i; null for a file that does not load.
+    using Arrived = std::function<void(size_t i, std::unique_ptr<TPicture> picture)>;
+    // Files loaded of all, for the progress bar; called once the load has run
+    // progressDelayMs, then every progressTickMs, and not after the end.
+    using Progress = std::function<void(size_t done, size_t total)>;
+    // The end of a load that was not stopped. cut is the first position at which memory ran
+    // out (the positions from there are to be left as never reached), or the count of paths.
+    using Finished = std::function<void(size_t cut)>;
 
-// The worker threads a load of count files takes.
-unsigned LoadThreadCount(size_t count);
+    PictureLoader();
+    ~PictureLoader() override;
+    PictureLoader(const PictureLoader&) = delete;
+    PictureLoader& operator=(const PictureLoader&) = delete;
+
+    // Stops a load under way and starts loading paths; an empty path arrives as null.
+    void Start(std::vector<std::string> paths, Arrived arrived, Progress progress,
+               Finished finished);
+    // Loads the positions first..last-1 before any other not yet taken.
+    void Prefer(size_t first, size_t last);
+    // Ends the load at once: no file is opened from now on, nothing more arrives, and it returns
+    // as soon as the files being decoded are done with (their pictures are dropped).
+    void Stop();
+    // Whether a load is under way (started, neither finished nor stopped).
+    bool Running() const;
+    // The picture of position i now, for a command that needs it before it has arrived: loaded
+    // here, or waited for when a worker has it in hand. It then never arrives through Arrived.
+    // False when the position has arrived already or there is no load: picture is left alone.
+    bool TakeNow(size_t i, std::unique_ptr<TPicture>& picture);
+
+    // The worker threads a load of count files takes.
+    static unsigned ThreadCount(size_t count);
+
+  private:
+    struct Job;
+    void Deliver();
+    void ReportProgress();
+    void Join();
+
+    std::shared_ptr<Job> job_;
+    Arrived arrived_;
+    Progress progress_;
+    Finished finished_;
+    QTimer progressTimer_;
+};

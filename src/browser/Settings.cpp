@@ -90,8 +90,8 @@ void TForm1::ReadSettings() {
         const int tree = treeWidth < 30 || treeWidth > w - 30 ? w / 2 : treeWidth;
         SetOuterBounds(QRect(l, t, w, h));
         // Lay the window out at its new size, so that the tree's width is taken as it stands.
-        for (QLayout* layout : {Form1->layout(), centralWidget()->layout(), Pan->layout()})
-            if (layout) layout->activate();
+        for (QLayout* each : {layout(), centralWidget()->layout(), Pan->layout()})
+            if (each) each->activate();
         const QList<int> widths = Splitter1->sizes();
         Splitter1->setSizes({tree, std::max(0, widths.value(0) + widths.value(1) - tree)});
     } catch (...) {

@@ -30,7 +30,7 @@ void TForm1::ShowSelectedPicture() {
             }
         }
     } else {
-        picture = PictureAt(index);
+        picture = PictureFor(index);
     }
     if (picture) {
         Image1->SetPicture(*picture);

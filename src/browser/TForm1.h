@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "PictureLoader.h"
 #include "ReadAhead.h"
 #include "graphics/TPicture.h"
 #include "platform/TDockArea.h"
@@ -100,8 +101,11 @@ class TForm1 : public QMainWindow {
     int CellCY = 64;
     TViewMode ViewMode = vmPicList;
     bool DirectMode = false;
-    // Index-aligned with the file list; an empty position is a file without picture.
+    // Index-aligned with the file list; an empty position is a file without picture, or one
+    // whose picture has not arrived yet while the folder loads.
     std::vector<std::unique_ptr<TPicture>> Pictures;
+    // Loads the folder's pictures in the background, the visible cells first.
+    PictureLoader loader;
     // Decodes the picture the single picture view is likely to show next, in the background.
     ReadAhead readAhead;
     // The way the single picture view last stepped: 1 towards the end of the list, -1 back.
@@ -117,11 +121,20 @@ class TForm1 : public QMainWindow {
     void LoadPictures();
     void ClearPictures();
     std::string GetFilePath(int i) const;
-    // The loaded picture of file i, or null (beyond the list, not loaded, or failed).
+    // The loaded picture of file i, or null (beyond the list, not arrived yet, or failed).
     const TPicture* PictureAt(int i) const;
+    // The picture of file i for a command: as PictureAt, but one that has not arrived yet is
+    // loaded first.
+    const TPicture* PictureFor(int i);
     // The picture a command on the selected file works on: from the picture list, or read into
     // loaded from its file for this one use in direct mode. Null when there is none.
-    const TPicture* SelectedPicture(TPicture& loaded) const;
+    const TPicture* SelectedPicture(TPicture& loaded);
+    // Whether the folder's pictures are still arriving.
+    bool Loading() const { return loader.Running(); }
+    // Asks the loader for the cells in view first.
+    void PreferVisibleCells();
+    void PictureArrived(size_t i, std::unique_ptr<TPicture> picture);
+    void LoadFinished(size_t cut);
     void PathDirChange(QObject* Sender, QTreeWidgetItem* Node);
     void FilterBoxChange(QObject* Sender);
     void DriveBoxChange(QObject* Sender);

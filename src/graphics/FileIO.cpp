@@ -3,29 +3,31 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "Exception.h"
 #include "Limits.h"
-#include "MappedFiles.h"
 
 namespace {
 
-std::string Reason(int err) { return std::strerror(err); }
+std::string Reason(int err) {
+    return std::strerror(err);
+}
 
 QString Display(const std::string& path) {
     return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
 }
 
 class Fd {
-public:
+  public:
     explicit Fd(int fd) : fd_(fd) {}
     ~Fd() {
         if (fd_ >= 0) ::close(fd_);
@@ -39,7 +41,7 @@ public:
         return fd;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -65,10 +67,31 @@ std::string ResolveTarget(const std::string& path) {
 
 }  // namespace
 
-// Faulting a big buffer's pages in one call instead of one by one as they are first written
-// takes about half the time on virtual machines, where a first touch of fresh memory is dear.
-// Kernels before 5.14 refuse the advice; the pages are then faulted in as usual.
-void PopulateForWriting(void* data, size_t size) {
+namespace {
+
+size_t ReadHugePageBytes() {
+    size_t bytes = size_t{2} << 20;
+    if (std::FILE* f = std::fopen("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size", "re")) {
+        unsigned long long value = 0;
+        if (std::fscanf(f, "%llu", &value) == 1 && value >= 4096 && (value & (value - 1)) == 0)
+            bytes = static_cast<size_t>(value);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+size_t HugePageBytes() {
+    static const size_t bytes = ReadHugePageBytes();
+    return bytes;
+}
+
+// On virtual machines the first touch of fresh 4 KiB pages costs more than decoding into them
+// (48 MB: about 170 ms); a huge page is faulted in at once (about 10 ms for the same). Where the
+// kernel refuses huge pages, the pages are faulted in one call, which takes about half the time
+// of one fault a page; kernels before 5.14 refuse that too, and the pages fault as usual.
+void AdviseFreshMemory(void* data, size_t size) {
 #ifndef MADV_POPULATE_WRITE
     constexpr int MADV_POPULATE_WRITE = 23;
 #endif
@@ -76,9 +99,19 @@ void PopulateForWriting(void* data, size_t size) {
     if (size < kWorthIt) return;
     const long page = ::sysconf(_SC_PAGESIZE);
     if (page <= 0) return;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t huge = HugePageBytes();
+    const uintptr_t hugeBegin = (at + huge - 1) & ~(huge - 1);
+    const uintptr_t hugeEnd = (at + size) & ~(huge - 1);
+    // Only whole huge pages inside the buffer: one that reached past it would make memory
+    // resident that the buffer does not use.
+    if (hugeEnd > hugeBegin &&
+        ::madvise(reinterpret_cast<void*>(hugeBegin), hugeEnd - hugeBegin, MADV_HUGEPAGE) == 0 &&
+        hugeEnd - hugeBegin == size)
+        return;
     const uintptr_t mask = static_cast<uintptr_t>(page) - 1;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + mask) & ~mask;
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~mask;
+    const uintptr_t begin = (at + mask) & ~mask;
+    const uintptr_t end = (at + size) & ~mask;
     if (end > begin)
         (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 }
@@ -89,7 +122,8 @@ namespace {
 int OpenForReading(const std::string& path, struct stat& st) {
     // Non-blocking open: a fifo given by name must not hang the reader.
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (fd.get() < 0) throw EFOpenError(Display(path) + ": " + QString::fromStdString(Reason(errno)));
+    if (fd.get() < 0)
+        throw EFOpenError(Display(path) + ": " + QString::fromStdString(Reason(errno)));
     if (::fstat(fd.get(), &st) != 0)
         throw EFOpenError(Display(path) + ": " + QString::fromStdString(Reason(errno)));
     if (!S_ISREG(st.st_mode)) throw EFOpenError(Display(path) + QStringLiteral(": not a file"));
@@ -98,10 +132,28 @@ int OpenForReading(const std::string& path, struct stat& st) {
     return fd.release();
 }
 
-QByteArray ReadOpenFile(const std::string& path, int fd, size_t want) {
+// A buffer of size bytes for a file's contents. A big one starts on a huge page boundary, so
+// that its whole huge pages can be had (AdviseFreshMemory); the room before the boundary is
+// given back to the array without a copy (erasing at the front moves its start).
+QByteArray NewFileBuffer(size_t size) {
     QByteArray data;
-    data.resize(static_cast<qsizetype>(want));
-    PopulateForWriting(data.data(), want);
+    const size_t huge = HugePageBytes();
+    if (size < huge || size > static_cast<size_t>(std::numeric_limits<qsizetype>::max()) - huge) {
+        data.resize(static_cast<qsizetype>(size));
+        AdviseFreshMemory(data.data(), size);
+        return data;
+    }
+    data.resize(static_cast<qsizetype>(size + huge - 1));
+    const uintptr_t at = reinterpret_cast<uintptr_t>(data.constData());
+    const size_t skip = static_cast<size_t>(((at + huge - 1) & ~(uintptr_t{huge} - 1)) - at);
+    if (skip) data.remove(0, static_cast<qsizetype>(skip));
+    data.truncate(static_cast<qsizetype>(size));
+    AdviseFreshMemory(data.data(), size);
+    return data;
+}
+
+QByteArray ReadOpenFile(const std::string& path, int fd, size_t want) {
+    QByteArray data = NewFileBuffer(want);
     size_t done = 0;
     while (done < want) {
         ssize_t n = ::read(fd, data.data() + done, want - done);
@@ -116,53 +168,55 @@ QByteArray ReadOpenFile(const std::string& path, int fd, size_t want) {
     return data;
 }
 
-// Local disk file systems, whose pages stay as long as the file does.
-bool OnLocalDisk(int fd) {
-    struct statfs fs;
-    if (::fstatfs(fd, &fs) != 0) return false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-        case 0xEF53UL:      // ext2, ext3, ext4
-        case 0x58465342UL:  // xfs
-        case 0x9123683EUL:  // btrfs
-        case 0xF2F52010UL:  // f2fs
-        case 0x2FC12FC1UL:  // zfs
-        case 0xCA451A4EUL:  // bcachefs
-        case 0x01021994UL:  // tmpfs
-        case 0x794C7630UL:  // overlayfs
-            return true;
-        default:
-            return false;
+FileIdentity IdentityFrom(const struct stat& st) {
+    FileIdentity id;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = static_cast<int64_t>(st.st_size);
+    id.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    return id;
+}
+
+// The process's file creation mask, read without changing it: umask(0) and back would give
+// files that other threads create meanwhile the wrong permissions. Linux 4.7 and later report
+// it; before that, the usual 022 is taken.
+mode_t CurrentUmask() {
+    mode_t mask = 022;
+    if (std::FILE* f = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            unsigned value = 0;
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = static_cast<mode_t>(value & 0777);
+                break;
+            }
+        }
+        std::fclose(f);
     }
+    return mask;
 }
 
 }  // namespace
 
-QByteArray ReadFileBytes(const std::string& path) {
+QByteArray ReadFileBytes(const std::string& path, FileIdentity* identity) {
     struct stat st;
     Fd fd(OpenForReading(path, st));
-    return ReadOpenFile(path, fd.get(), static_cast<size_t>(st.st_size));
+    QByteArray data = ReadOpenFile(path, fd.get(), static_cast<size_t>(st.st_size));
+    if (identity) *identity = IdentityFrom(st);
+    return data;
 }
 
-FileBytes MapFileBytes(const std::string& path) {
-    // Small files cost little to read and would only crowd the mappings.
-    constexpr size_t kWorthMapping = size_t{64} << 10;
+FileIdentity IdentityOf(const std::string& path) {
     struct stat st;
-    Fd fd(OpenForReading(path, st));
-    const size_t size = static_cast<size_t>(st.st_size);
-    if (size >= kWorthMapping && OnLocalDisk(fd.get())) {
-        const unsigned char* data = nullptr;
-        if (auto keeper = MappedFiles::Map(fd.get(), size, &data))
-            return {QByteArray::fromRawData(reinterpret_cast<const char*>(data),
-                                            static_cast<qsizetype>(size)),
-                    std::move(keeper)};
-    }
-    return {ReadOpenFile(path, fd.get(), size), nullptr};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return IdentityFrom(st);
 }
 
 void WriteFileAtomically(const std::string& path, const QByteArray& data) {
     const std::string target = ResolveTarget(path);
     const size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+    const std::string dir =
+        slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
     std::string tmpl = (slash == std::string::npos ? std::string() : dir) + ".zorvi-save-XXXXXX";
     std::string name = tmpl;
     Fd fd(::mkstemp(name.data()));
@@ -178,9 +232,7 @@ void WriteFileAtomically(const std::string& path, const QByteArray& data) {
     if (::stat(target.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
     } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+        mode = 0666 & ~CurrentUmask();
     }
     (void)::fchmod(fd.get(), mode);
     size_t done = 0;
@@ -196,6 +248,11 @@ void WriteFileAtomically(const std::string& path, const QByteArray& data) {
     if (::fsync(fd.get()) != 0) fail(errno);
     if (::close(fd.release()) != 0) fail(errno);
     if (::rename(name.c_str(), target.c_str()) != 0) fail(errno);
+    // The rename lives in the folder: until the folder reaches the disk, a crash can leave
+    // the old file, or none. File systems that cannot sync a folder say so with EINVAL.
+    Fd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() >= 0 && ::fsync(folder.get()) != 0 && errno != EINVAL && errno != EROFS)
+        throw EFCreateError(Display(path) + ": " + QString::fromStdString(Reason(errno)));
 }
 
 std::string LowerExtension(const std::string& path) {

@@ -5,8 +5,10 @@
 PixelCache::PixelCache() : budget_(Limits::kFullPixelCacheBytes) {}
 
 PixelCache& PixelCache::Instance() {
-    static PixelCache cache;
-    return cache;
+    // Never destroyed: pictures held by other statics or by threads still running at exit leave
+    // the cache in their destructors after every function-local static would be gone.
+    static PixelCache* cache = new PixelCache();
+    return *cache;
 }
 
 bool PixelCache::Find(const TGraphic* key, QImage& out) {

@@ -12,8 +12,7 @@ namespace {
 constexpr int64_t kKeptScaledPixels = 512 * 512;
 }
 
-TGraphic::TGraphic(QByteArray bytes, std::shared_ptr<const void> keeper)
-    : keeper_(std::move(keeper)), bytes_(std::move(bytes)) {}
+TGraphic::TGraphic(QByteArray bytes) : bytes_(std::move(bytes)) {}
 
 TGraphic::~TGraphic() {
     PixelCache::Instance().Remove(this);

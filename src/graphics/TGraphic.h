@@ -8,17 +8,18 @@
 #include <mutex>
 #include <string>
 
+#include "FileIO.h"
+
 class QMimeData;
 class QPainter;
 
-// One loaded picture of any kind. A graphic is immutable once loaded, so copies of a picture
-// share it (no pixel copy) and it may be drawn from several threads. It keeps the bytes of its
-// file and a reduced rendition; full-size pixels are decoded from the bytes on demand and kept
-// only in a small shared cache.
+// One loaded picture of any kind, and everything kept of it: the bytes of its file as they were
+// read, the identity of that file, and a reduced rendition; full-size pixels are decoded from
+// the bytes on demand and kept only in a small shared cache. A graphic is immutable once loaded,
+// so copies of a picture share it (no pixel copy) and it may be drawn from several threads.
 class TGraphic {
   public:
-    // keeper, when set, keeps bytes valid: they are a file mapping they do not own (FileBytes).
-    explicit TGraphic(QByteArray bytes, std::shared_ptr<const void> keeper = {});
+    explicit TGraphic(QByteArray bytes);
     virtual ~TGraphic();
     TGraphic(const TGraphic&) = delete;
     TGraphic& operator=(const TGraphic&) = delete;
@@ -29,6 +30,11 @@ class TGraphic {
     // Draws the picture into r, filling it exactly (aspect not kept). Icons override this to
     // draw at their own size at the rectangle's top left.
     virtual void StretchDraw(QPainter& painter, const QRectF& r) const;
+    // As StretchDraw, for a thumbnail. Raster kinds draw from their rendition either way; kinds
+    // that draw otherwise at full quality (metafiles) draw from it as long as it is big enough.
+    virtual void DrawThumbnail(QPainter& painter, const QRectF& r) const {
+        StretchDraw(painter, r);
+    }
 
     // Writes the picture in its own form: the bytes that were loaded, unchanged.
     virtual void SaveToFile(const std::string& path) const;
@@ -36,16 +42,14 @@ class TGraphic {
     // The clipboard form; the caller owns the result. Raster kinds offer their image.
     virtual std::unique_ptr<QMimeData> ClipboardData() const;
 
-    // The file's bytes as loaded. They may be a mapping that lives as long as the graphic: a copy
-    // must not outlive the graphic.
+    // The file's bytes as loaded.
     const QByteArray& Bytes() const { return bytes_; }
+    // The file they were read from, as it was then; empty for bytes that came from no file.
+    const FileIdentity& Identity() const { return identity_; }
+    void SetIdentity(const FileIdentity& identity) { identity_ = identity; }
 
     // Full-size pixels (decoded on demand, kept in the shared cache). Null if decoding fails.
     QImage FullImage() const;
-
-    // Bytes of the pooled buffer (PixelBuffers) that decoding the full pixels takes; 0 for kinds
-    // that do not decode into one.
-    virtual uint64_t FullBufferBytes() const { return 0; }
 
     // The reduced rendition made at load time: at most Limits::kRenditionSide on its longest
     // side, or the full picture when that is smaller.
@@ -67,8 +71,8 @@ class TGraphic {
     void OfferFullImage(const QImage& full) const;
 
   private:
-    std::shared_ptr<const void> keeper_;
     QByteArray bytes_;
+    FileIdentity identity_;
     QImage rendition_;
     // Held while the full pixels are decoded, so that a second thread asking for them (the
     // display while they are being read ahead) waits for that decode instead of repeating it.

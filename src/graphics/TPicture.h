@@ -12,12 +12,14 @@ class QPainter;
 // The picture object: empty, or holding one graphic of a kind chosen by the file's extension.
 // Copies share the graphic, which never changes once loaded.
 class TPicture {
-public:
+  public:
     TPicture() = default;
 
     // Loads by the extension of path, letter case ignored: bmp, ico, wmf/emf, jpg/jpeg. Any other
     // extension, no extension, an unreadable file or content that does not decode fails with an
-    // Exception and leaves the picture empty. Paths are bytes and are never decoded.
+    // Exception and leaves the picture empty; the lcGraphics log says why. Paths are bytes and
+    // are never decoded. The file is read into memory: changing it afterwards changes nothing
+    // that the picture shows, saves or copies.
     void LoadFromFile(const std::string& path);
 
     bool Empty() const { return !graphic_; }
@@ -30,6 +32,8 @@ public:
 
     // Draws into r as the kind draws (see TGraphic::StretchDraw); an empty picture draws nothing.
     void StretchDraw(QPainter& painter, const QRectF& r) const;
+    // The same for a thumbnail: from the reduced rendition wherever it is big enough.
+    void DrawThumbnail(QPainter& painter, const QRectF& r) const;
 
     // Writes the picture in its own form; fails with EFCreateError. An empty picture writes
     // nothing and fails.
@@ -42,6 +46,6 @@ public:
     static std::shared_ptr<const TGraphic> LoadGraphic(const std::string& extension,
                                                        QByteArray bytes);
 
-private:
+  private:
     std::shared_ptr<const TGraphic> graphic_;
 };

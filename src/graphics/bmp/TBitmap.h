@@ -10,7 +10,6 @@ class TBitmap : public TGraphic {
 
     int Width() const override { return width_; }
     int Height() const override { return height_; }
-    uint64_t FullBufferBytes() const override { return uint64_t(Width()) * uint64_t(Height()) * 4; }
 
   protected:
     QImage DecodeFull() const override;

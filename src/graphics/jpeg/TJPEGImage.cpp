@@ -3,8 +3,7 @@
 #include "../Limits.h"
 #include "JpegDecoder.h"
 
-TJPEGImage::TJPEGImage(QByteArray bytes, std::shared_ptr<const void> keeper)
-    : TGraphic(std::move(bytes), std::move(keeper)) {
+TJPEGImage::TJPEGImage(QByteArray bytes) : TGraphic(std::move(bytes)) {
     // A reduced decode still reads every scan, so it checks the whole file as a full one would.
     JpegDecoder decoder(Bytes());
     width_ = decoder.Width();

@@ -7,12 +7,10 @@
 class TJPEGImage : public TGraphic {
   public:
     // Decodes bytes; throws EInvalidGraphic when they are not a valid picture of this kind.
-    // keeper keeps mapped bytes valid (see TGraphic).
-    explicit TJPEGImage(QByteArray bytes, std::shared_ptr<const void> keeper = {});
+    explicit TJPEGImage(QByteArray bytes);
 
     int Width() const override { return width_; }
     int Height() const override { return height_; }
-    uint64_t FullBufferBytes() const override { return uint64_t(Width()) * uint64_t(Height()) * 4; }
 
     // Decodes a whole JPEG file at full size as 24-bit colour (QImage::Format_RGB32); throws
     // EInvalidGraphic on a fatal decoder error. A file cut short decodes, its rest grey.

@@ -2,6 +2,7 @@
 
 #include <QMimeData>
 #include <QPainter>
+#include <ctime>
 
 #include "../ByteReader.h"
 #include "../CheckedMath.h"
@@ -25,12 +26,34 @@ TMetafile::TMetafile(QByteArray bytes) : TGraphic(std::move(bytes)) {
     }
     width_ = std::max(natural.width(), 1);
     height_ = std::max(natural.height(), 1);
-    // The rendition is drawn small directly: vectors need no full-size pass.
+    // The rendition is drawn small directly: vectors need no full-size pass. Each side is
+    // bounded on its own, so that a long, narrow picture still has room across for the cells
+    // it fills (they stretch it anyway); thumbnails are drawn from it.
     const int side = Limits::kRenditionSide;
-    QSize small(width_, height_);
-    if (small.width() > side || small.height() > side)
-        small = small.scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const QSize small(std::min(width_, side), std::min(height_, side));
+    // The thread's own processor time, so that a busy machine does not make a picture damaged.
+    timespec start{};
+    const bool timed = ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start) == 0;
     SetRenditionFrom(Render(small));
+    timespec end{};
+    if (timed && ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end) == 0) {
+        const int64_t ms = (int64_t{end.tv_sec} - start.tv_sec) * 1000 +
+                           (int64_t{end.tv_nsec} - start.tv_nsec) / 1'000'000;
+        if (ms > drawBudgetMs)
+            throw EInvalidGraphic(QStringLiteral("the metafile takes %1 ms to draw").arg(ms));
+    }
+}
+
+void TMetafile::DrawThumbnail(QPainter& painter, const QRectF& r) const {
+    if (r.isEmpty()) return;
+    const QTransform& t = painter.worldTransform();
+    const QRectF device = t.mapRect(r);
+    const QImage rendition = Rendition();
+    if (!t.isScaling() && !t.isRotating() && qRound(device.width()) <= rendition.width() &&
+        qRound(device.height()) <= rendition.height())
+        TGraphic::StretchDraw(painter, r);
+    else
+        StretchDraw(painter, r);
 }
 
 void TMetafile::Play(MetafileSink& sink) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../Limits.h"
 #include "../TGraphic.h"
 
 class MetafileSink;
@@ -16,6 +17,8 @@ class TMetafile : public TGraphic {
     bool Enhanced() const { return enhanced_; }
 
     void StretchDraw(QPainter& painter, const QRectF& r) const override;
+    // From the rendition while it is big enough; the records are played only for a bigger one.
+    void DrawThumbnail(QPainter& painter, const QRectF& r) const override;
     // Writes the loaded bytes in their own form; a name ending in ".wmf" always gets a
     // placeable Windows metafile (an enhanced one is converted, a plain one gains the header).
     void SaveToFile(const std::string& path) const override;
@@ -26,6 +29,10 @@ class TMetafile : public TGraphic {
     void Play(MetafileSink& sink) const;
     // The placeable Windows metafile that saving as ".wmf" writes.
     QByteArray ToPlaceableWmf() const;
+
+    // Processor time that drawing the rendition may take (Limits::kMetafileDrawBudgetMs); a
+    // metafile that takes longer fails to load. Tests shorten it.
+    static inline int drawBudgetMs = Limits::kMetafileDrawBudgetMs;
 
   protected:
     QImage DecodeFull() const override;

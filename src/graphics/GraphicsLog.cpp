@@ -1,0 +1,3 @@
+#include "GraphicsLog.h"
+
+Q_LOGGING_CATEGORY(lcGraphics, "zorvi.graphics", QtWarningMsg)
