@@ -1,5 +1,8 @@
 // The player record by record, on small metafiles written here: what reaches the sink (calls,
 // order, coordinates after mapping), Shift-JIS text in pixels, saving and the clipboard.
+#include <unistd.h>
+
+#include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -7,6 +10,7 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstdio>
 #include <thread>
 
 #include "graphics/Exception.h"
@@ -426,6 +430,54 @@ class TestMetafileRecords : public QObject {
         const QImage drawn = Draw(TMetafile(emf), QSize(100, 50));
         QCOMPARE(drawn.pixelColor(15, 7), QColor(Qt::red));
         QCOMPARE(drawn.pixelColor(25, 12), QColor(Qt::white));
+    }
+
+    // A bitmap record may carry a PNG stream: a sound one draws; a damaged one is refused
+    // without a word on the standard error stream (the PNG library writes there).
+    void emfEmbeddedPngDamagedIsRefusedQuietly() {
+        QImage red(2, 2, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(red.save(&buffer, "PNG"));
+        auto stretchDib = [](const QByteArray& stream) {
+            QByteArray bmi;
+            for (int v : {40, 2, 2}) Put32(bmi, v);
+            Put16(bmi, 1);
+            Put16(bmi, 0);
+            for (int v : {5, int(stream.size()), 0, 0, 0, 0}) Put32(bmi, v);
+            QByteArray p;
+            for (int v : {0, 0, 0, 0, 10, 5, 0, 0, 2, 2, 80, 40, 120, int(stream.size()), 0,
+                          0x00cc0020, 20, 10})
+                Put32(p, v);
+            return Emf().Rec(81, p + bmi + stream).Bytes();
+        };
+        QCOMPARE(Drawing(stretchDib(png)),
+                 QStringList{QStringLiteral("image 2x2 src=0,0 2x2 to 10,5 30,5 10,15 copy")});
+
+        QByteArray broken = png;
+        broken[broken.size() - 8] = '\0';  // the name of the last chunk, as in a damaged file
+        QByteArray cut = png.left(png.size() - 6);
+        QByteArray badSum = png;
+        badSum[40] = static_cast<char>(badSum[40] ^ 0x55);  // inside the first data chunk
+        QTemporaryDir dir;
+        const QByteArray errPath = QFile::encodeName(dir.filePath(QStringLiteral("stderr")));
+        fflush(stderr);
+        const int saved = dup(2);
+        FILE* capture = fopen(errPath.constData(), "w");
+        QVERIFY(capture);
+        dup2(fileno(capture), 2);
+        QStringList drawn;
+        for (const QByteArray& stream : {broken, cut, badSum}) drawn += Drawing(stretchDib(stream));
+        fflush(stderr);
+        dup2(saved, 2);
+        close(saved);
+        fclose(capture);
+        QFile err(QString::fromLocal8Bit(errPath));
+        QVERIFY(err.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLocal8Bit(err.readAll()), QString());
+        QVERIFY2(drawn.isEmpty(), qPrintable(drawn.join(QLatin1Char('\n'))));
     }
 
     // Shift-JIS text in a Japanese font draws the characters it encodes.
