@@ -207,7 +207,9 @@ class TestMetafileCorpus : public QObject {
         QVERIFY2(far.isEmpty(), "some converted files draw differently");
     }
 
-    // LibreOffice, where it is installed, reads what the converter writes.
+    // LibreOffice, where it is installed, reads what the converter writes. It puts the picture on
+    // a page of its own (centred, shrunk to fit the page's margins): what it draws on that page
+    // is compared with the picture drawn at its natural size, both cut to their drawing.
     void libreOfficeReadsWrittenWmf() {
         QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
         if (office.isEmpty())
@@ -219,13 +221,31 @@ class TestMetafileCorpus : public QObject {
         const QString wmf = dir.filePath(QStringLiteral("converted.wmf"));
         m->SaveToFile(wmf.toStdString());
         QProcess process;
-        process.start(office, {QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+        // A profile of its own, so that a running office or a first start elsewhere does not
+        // interfere.
+        process.start(office, {QStringLiteral("-env:UserInstallation=file://") + dir.path() +
+                                   QStringLiteral("/profile"),
+                               QStringLiteral("--headless"), QStringLiteral("--convert-to"),
                                QStringLiteral("png"), QStringLiteral("--outdir"), dir.path(), wmf});
-        QVERIFY(process.waitForFinished(120000));
-        const QImage png(dir.filePath(QStringLiteral("converted.png")));
-        QVERIFY2(!png.isNull(), "LibreOffice did not read the written WMF");
-        const QSize size = png.size().boundedTo(QSize(1024, 1024));
-        QVERIFY(metafile_compare::CloseScore(png, Draw(*m, size)) >= 0.8);
+        QVERIFY(process.waitForFinished(180000));
+        const QImage page(dir.filePath(QStringLiteral("converted.png")));
+        QVERIFY2(!page.isNull(), "LibreOffice did not read the written WMF");
+        const QImage ours = Draw(*m, QSize(m->Width(), m->Height()));
+        const QRect theirBox = metafile_compare::DrawnBounds(page);
+        const QRect ourBox = metafile_compare::DrawnBounds(ours);
+        QVERIFY(!theirBox.isEmpty() && !ourBox.isEmpty());
+        // It shrinks a picture larger than its page to fit: the drawn parts agree in shape.
+        const double theirAspect = static_cast<double>(theirBox.width()) / theirBox.height();
+        const double ourAspect = static_cast<double>(ourBox.width()) / ourBox.height();
+        QVERIFY2(std::abs(theirAspect / ourAspect - 1) < 0.02,
+                 qPrintable(QStringLiteral("%1x%2 drawn by LibreOffice, %3x%4 here")
+                                .arg(theirBox.width())
+                                .arg(theirBox.height())
+                                .arg(ourBox.width())
+                                .arg(ourBox.height())));
+        const double score = metafile_compare::CloseScore(page.copy(theirBox), ours.copy(ourBox));
+        qInfo("LibreOffice drew the written file %.3f close", score);
+        QVERIFY2(score >= 0.8, qPrintable(QString::number(score)));
     }
 
     // The C++ measure agrees with the shared tool on a few pairs.
