@@ -480,6 +480,38 @@ class TestMetafileRecords : public QObject {
         QVERIFY2(drawn.isEmpty(), qPrintable(drawn.join(QLatin1Char('\n'))));
     }
 
+    // Why a file is refused, or a record passed over, goes to the metafile logging category:
+    // quiet by default, said in full once the category is enabled.
+    void refusalsSayWhyWhenAsked() {
+        static QStringList messages;
+        messages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext& context, const QString& text) {
+                if (QLatin1String(context.category) == QLatin1String("zorvi.metafile"))
+                    messages << text;
+            });
+        QByteArray shortPolygon(16, '\0');
+        Put32(shortPolygon, 1000);  // far more points than the record holds
+        const QByteArray lying = Emf().Rec(3, shortPolygon).Bytes();
+        const QByteArray noSize = Wmf().Rec(0x0418, {10, 10, 0, 0}).Placeable(0, 0, 0, 0, 96);
+        auto load = [&] {
+            (void)Drawing(lying);
+            QVERIFY_THROWS_EXCEPTION(EInvalidGraphic, TMetafile{noSize});
+        };
+        load();
+        QCOMPARE(messages, QStringList());
+        QLoggingCategory::setFilterRules(QStringLiteral("zorvi.metafile=true"));
+        load();
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(previous);
+        messages.removeDuplicates();  // the small rendition plays the records too
+        QCOMPARE(
+            messages,
+            (QStringList{QStringLiteral("EMF record Polygon at 108 passed over: points beyond "
+                                        "the record"),
+                         QStringLiteral("Windows metafile refused: the metafile has no size")}));
+    }
+
     // Shift-JIS text in a Japanese font draws the characters it encodes.
     void shiftJisText() {
         QStringEncoder sjis("Shift_JIS");

@@ -5,7 +5,9 @@
 #include "../ByteReader.h"
 #include "../Exception.h"
 #include "../Limits.h"
+#include "EmfRecordType.h"
 #include "EmfRecords.h"
+#include "MetafileLog.h"
 #include "MetafilePlayer.h"
 
 namespace {
@@ -22,11 +24,13 @@ bool EmfReader::LooksLikeEmf(const QByteArray& bytes) {
 }
 
 EmfReader::EmfReader(const QByteArray& bytes) : bytes_(bytes) {
-    if (!LooksLikeEmf(bytes)) throw EInvalidGraphic("not an enhanced metafile");
+    if (!LooksLikeEmf(bytes))
+        throw MetafileRefusal("enhanced metafile", "not an enhanced metafile");
     ByteReader r(bytes);
     r.U32();
     const uint32_t headerSize = r.U32();
-    if (headerSize < 88 || headerSize > bytes.size()) throw EInvalidGraphic("bad metafile header");
+    if (headerSize < 88 || headerSize > bytes.size())
+        throw MetafileRefusal("enhanced metafile", "bad metafile header");
     const int32_t bl = r.I32(), bt = r.I32(), br = r.I32(), bb = r.I32();
     const int32_t fl = r.I32(), ft = r.I32(), fr = r.I32(), fb = r.I32();
     r.Seek(72);
@@ -48,15 +52,16 @@ EmfReader::EmfReader(const QByteArray& bytes) : bytes_(bytes) {
     } else {
         // No usable frame: the bounds, in device pixels, stand in.
         const double w = static_cast<double>(br) - bl + 1, h = static_cast<double>(bb) - bt + 1;
-        if (!(w > 0 && h > 0)) throw EInvalidGraphic("the metafile has no size");
+        if (!(w > 0 && h > 0))
+            throw MetafileRefusal("enhanced metafile", "the metafile has no size");
         deviceFrame_ = QRectF(bl, bt, w, h);
         natural_ = QSize(static_cast<int>(std::lround(w / pxPerMmX / 25.4 * kScreenDpi)),
                          static_cast<int>(std::lround(h / pxPerMmY / 25.4 * kScreenDpi)));
     }
-    if (natural_.isEmpty()) throw EInvalidGraphic("the metafile has no size");
+    if (natural_.isEmpty()) throw MetafileRefusal("enhanced metafile", "the metafile has no size");
     if (static_cast<uint64_t>(natural_.width()) > Limits::kMaxSide ||
         static_cast<uint64_t>(natural_.height()) > Limits::kMaxSide)
-        throw EInvalidGraphic("the metafile is too large");
+        throw MetafileRefusal("enhanced metafile", "the metafile is too large");
 }
 
 void EmfReader::Play(MetafileSink& sink) const {
@@ -68,12 +73,13 @@ void EmfReader::Play(MetafileSink& sink) const {
         const uint32_t type = r.U32();
         const uint32_t size = r.U32();
         if (size < 8 || size > r.Size() - start) break;
-        if (type == 14) break;  // EOF
-        if (count > 1 || type != 1) {
+        if (type == emr::Eof) break;
+        if (count > 1 || type != emr::Header) {
             try {
                 PlayEmfRecord(player, type, r.Sub(start, size));
-            } catch (const EInvalidGraphic&) {
+            } catch (const EInvalidGraphic& e) {
                 // A record shorter than its parameters is passed over.
+                LogRecordPassedOver("EMF", emr::Name(type), start, e);
             }
         }
         r.Seek(start + size);
