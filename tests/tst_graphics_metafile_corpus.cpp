@@ -133,6 +133,62 @@ class TestMetafileCorpus : public QObject {
         QVERIFY2(close * 10 >= compared * 9, "fewer than 90 % of the real files are close");
     }
 
+    // The files that carry EMF+ are drawn from it. A dual file draws at least as close to
+    // LibreOffice's rendering as its GDI records alone drew (the figure beside it), and a file
+    // of EMF+ alone draws close.
+    void emfPlusFilesDrawCloseToLibreOffice() {
+        static const QList<std::pair<const char*, double>> kDual = {
+            {"emf/libemf2svg/emf/test-000.emf", 1.000}, {"emf/libemf2svg/emf/test-068.emf", 1.000},
+            {"emf/libemf2svg/emf/test-075.emf", 1.000}, {"emf/libemf2svg/emf/test-109.emf", 1.000},
+            {"emf/libemf2svg/emf/test-118.emf", 1.000}, {"emf/libemf2svg/emf/test-120.emf", 1.000},
+            {"emf/libemf2svg/emf/test-150.emf", 1.000}, {"emf/libemf2svg/emf/test-160.emf", 1.000},
+            {"emf/libemf2svg/emf/test-161.emf", 1.000}, {"emf/libemf2svg/emf/test-162.emf", 1.000},
+            {"emf/libemf2svg/emf/test-163.emf", 1.000}, {"emf/libemf2svg/emf/test-179.emf", 0.952},
+            {"emf/libemf2svg/emf/test-180.emf", 0.977}, {"emf/libemf2svg/emf/test-182.emf", 1.000},
+            {"emf/libemf2svg/emf/test-183.emf", 1.000}, {"emf/libemf2svg/emf/test-184.emf", 1.000},
+            {"emf/libemf2svg/emf/test-185.emf", 1.000}, {"emf/wmf2svg/fulltest.emf", 0.528}};
+        static const QStringList kEmfPlusOnly = {
+            QStringLiteral("emf/libemf2svg/emf/test-038.emf"),
+            QStringLiteral("emf/libuemf/test_libuemf_p_ref.emf")};
+        // headers.tsv names the files that carry EMF+.
+        QFile headers(kCorpora + QStringLiteral("/emf/headers.tsv"));
+        QVERIFY(headers.open(QIODevice::ReadOnly));
+        QStringList carrying;
+        for (const QByteArray& line : headers.readAll().split('\n')) {
+            const QString rel = QString::fromUtf8(line.split('\t').value(0));
+            if (line.contains("\temfplus=True\t") && !Malformed(rel)) carrying << rel;
+        }
+        QStringList expected = kEmfPlusOnly;
+        for (const auto& [rel, score] : kDual) expected << QLatin1String(rel);
+        expected.sort();
+        carrying.sort();
+        QCOMPARE(carrying, expected);
+        QStringList worse;
+        auto score = [](const QString& rel) {
+            const QImage lo = Reference(QStringLiteral("libreoffice"), rel);
+            auto m = Load(kCorpora + QLatin1Char('/') + rel);
+            if (lo.isNull() || !m) return -1.0;
+            const double s =
+                metafile_compare::CloseScore(lo, Draw(*m, lo.size().boundedTo(QSize(2048, 2048))));
+            qInfo("EMF+ %s: %.3f", qPrintable(rel), s);
+            return s;
+        };
+        // The measure moves by up to 0.02 between antialiased and hard-edged drawing of the
+        // same shapes on small pictures.
+        constexpr double kTolerance = 0.02;
+        for (const auto& [rel, gdi] : kDual) {
+            const double s = score(QLatin1String(rel));
+            if (s < 0) worse << QLatin1String(rel) + QStringLiteral(" (not loaded)");
+            if (s < gdi - kTolerance)
+                worse << QStringLiteral("%1 (%2, GDI %3)").arg(QLatin1String(rel)).arg(s).arg(gdi);
+        }
+        for (const QString& rel : kEmfPlusOnly) {
+            const double s = score(rel);
+            if (s < 0.8) worse << QStringLiteral("%1 (%2)").arg(rel).arg(s);
+        }
+        QVERIFY2(worse.isEmpty(), qPrintable(worse.join(QStringLiteral(", "))));
+    }
+
     // The natural size is LibreOffice's within a pixel each way. Its renderings are capped at
     // half a million pixels, so larger pictures are compared scaled to its area.
     void naturalSizeMatchesLibreOffice() {

@@ -5,6 +5,7 @@
 #include "../ByteReader.h"
 #include "../Exception.h"
 #include "../Limits.h"
+#include "EmfPlusPlayer.h"
 #include "EmfRecordType.h"
 #include "EmfRecords.h"
 #include "MetafileLog.h"
@@ -13,6 +14,7 @@
 namespace {
 constexpr uint32_t kSignature = 0x464d4520;
 constexpr double kScreenDpi = 96;
+constexpr uint32_t kEmfPlusIdentifier = 0x2b464d45;  // "EMF+"
 }  // namespace
 
 bool EmfReader::LooksLikeEmf(const QByteArray& bytes) {
@@ -66,6 +68,7 @@ EmfReader::EmfReader(const QByteArray& bytes) : bytes_(bytes) {
 
 void EmfReader::Play(MetafileSink& sink) const {
     MetafilePlayer player(sink, deviceFrame_, pixelsPerMm_);
+    EmfPlusPlayer plus(player, static_cast<size_t>(bytes_.size()));
     ByteReader r(bytes_);
     uint64_t count = 0;
     while (r.Has(8) && count++ < Limits::kMaxMetafileRecords && player.Alive()) {
@@ -74,7 +77,14 @@ void EmfReader::Play(MetafileSink& sink) const {
         const uint32_t size = r.U32();
         if (size < 8 || size > r.Size() - start) break;
         if (type == emr::Eof) break;
-        if (count > 1 || type != emr::Header) {
+        if (type == emr::Comment && size >= 16) {
+            // A comment's data: its size, then an identifier; EMF+ records follow theirs.
+            ByteReader comment = r.Sub(start + 8, size - 8);
+            const uint32_t dataSize = comment.U32();
+            if (comment.U32() == kEmfPlusIdentifier && dataSize >= 4 &&
+                dataSize <= comment.Size() - 4)
+                plus.PlayComment(comment.Sub(8, dataSize - 4));
+        } else if ((count > 1 || type != emr::Header) && plus.GdiDrawn()) {
             try {
                 PlayEmfRecord(player, type, r.Sub(start, size));
             } catch (const EInvalidGraphic& e) {

@@ -130,6 +130,8 @@ class MetafilePlayer {
     void SetDeviceClip(const QPainterPath* clip);
     void RestoreClip() { ApplyClip(); }
     const QRectF& Frame() const { return frame_; }
+    // The sink itself, for a metafile drawn inside this one by its own player and budget.
+    MetafileSink& Sink() { return sink_; }
     // A rectangle far larger than the frame: "everywhere" when a clip is complemented.
     QPainterPath FrameRect() const;
 

@@ -146,15 +146,19 @@ void WmfReader::Play(MetafileSink& sink) const {
         const size_t start = r.Pos();
         const uint32_t words = r.U32();
         const uint16_t function = r.U16();
-        if (words < 3 || uint64_t{words} * 2 > r.Size() - start) break;
+        if (words < 3) break;
         if (function == wmr::Eof) break;
-        ByteReader params = r.Sub(start + 6, size_t{words} * 2 - 6);
+        // A last record cut short by the end of the file plays with what it has (bitmaps whose
+        // last rows are missing, as GDI+ writes the metafiles it embeds); then playing ends.
+        const bool cut = uint64_t{words} * 2 > r.Size() - start;
+        ByteReader params = r.Sub(start + 6, cut ? r.Size() - start - 6 : size_t{words} * 2 - 6);
         try {
             PlayWmfRecord(player, function, params);
         } catch (const EInvalidGraphic& e) {
             // A record shorter than its parameters is passed over.
             LogRecordPassedOver("WMF", wmr::Name(function), start, e);
         }
+        if (cut) break;
         r.Seek(start + size_t{words} * 2);
     }
     player.Finish();
