@@ -78,15 +78,22 @@ class TestMetafileCorpus : public QObject {
         if (!QDir(kCorpora + QStringLiteral("/emf")).exists()) QSKIP("corpora not present");
     }
 
-    // Loading never crashes; what loads also draws, small and at natural size.
+    // Loading never crashes; what loads also draws, small and at natural size; exactly the files
+    // listed are refused.
     void everyFileLoadsOrFailsCleanly() {
-        int loaded = 0, refused = 0;
+        static const QStringList kRefused = {
+            // a header size beyond the file
+            QStringLiteral("emf/libemf2svg/emf-corrupted/bad_corrupted_2014-12-02-215338.emf"),
+            // neither an enhanced nor a Windows metafile header
+            QStringLiteral("emf/libemf2svg/emf-corrupted/bad_corrupted_2014-12-02-215428.emf")};
+        int loaded = 0;
+        QStringList refused;
         for (const QString& path : CorpusFiles()) {
             QElapsedTimer timer;
             timer.start();
             auto m = Load(path);
             if (!m) {
-                ++refused;
+                refused << Relative(path);
                 continue;
             }
             ++loaded;
@@ -96,12 +103,14 @@ class TestMetafileCorpus : public QObject {
             if (timer.elapsed() > 1000)
                 qInfo("slow: %s %lld ms", qPrintable(Relative(path)), timer.elapsed());
         }
-        qInfo("corpus: %d loaded, %d refused", loaded, refused);
+        qInfo("corpus: %d loaded, %lld refused", loaded, static_cast<long long>(refused.size()));
+        for (const QString& f : refused) qInfo("  refused: %s", qPrintable(f));
+        QCOMPARE(refused, kRefused);
         QVERIFY(loaded > 200);
     }
 
     // Real files drawn at the size of their LibreOffice rendering score 0.8 or more against
-    // that or the Inkscape rendering for at least 90 % of them.
+    // that or the Inkscape rendering, except the files listed.
     void realFilesDrawCloseToReferences() {
         int compared = 0, close = 0;
         QStringList far;
@@ -128,9 +137,22 @@ class TestMetafileCorpus : public QObject {
         }
         qInfo("references: %d of %d close (%.1f %%)", close, compared,
               100.0 * close / std::max(compared, 1));
-        for (const QString& f : far) qInfo("  far: %s", qPrintable(f));
+        QStringList farNames;
+        for (const QString& f : far) {
+            qInfo("  far: %s", qPrintable(f));
+            farNames << f.section(QLatin1Char(' '), 0, 0);
+        }
         QVERIFY(compared > 150);
-        QVERIFY2(close * 10 >= compared * 9, "fewer than 90 % of the real files are close");
+        // The files known to draw far from both references, each for its own reason; a file
+        // that comes close leaves the list, one more far file fails.
+        static const QStringList kKnownFar = {
+            // its text is set in fonts this system has no match for, at wide spacing
+            QStringLiteral("emf/libemf2svg/emf/test-029.emf"),
+            // LibreOffice draws its hatches solid and its dashes as lines (see the corpus notes)
+            QStringLiteral("emf/wmf2svg/fulltest.emf"),
+            // no window: its extent comes from text measured on fonts unlike the references'
+            QStringLiteral("wmf/libwmf/text.wmf")};
+        QCOMPARE(farNames, kKnownFar);
     }
 
     // The files that carry EMF+ are drawn from it. A dual file draws at least as close to
