@@ -751,19 +751,20 @@ class TestMetafileRecords : public QObject {
 
         QByteArray flood;
         for (int v : {5, 5, 0, 1}) Put32(flood, v);
-        QTest::newRow("ExtFloodFill: the point, its colour and mode, the brush")
+        QTest::newRow("flood fills draw nothing")
             << Emf().Rec(53, flood).Ints(43, {0, 0, 10, 10}).Bytes()
             << QStringList{
-                   QStringLiteral("flood 5,5 surface #000000 with #ffffff"),
                    QStringLiteral("fill solid #ffffff alternate copy M0,0 L10,0 L10,10 L0,10 L0,0"),
                    QStringLiteral("stroke")};
-        QTest::newRow("WMF FloodFill and ExtFloodFill")
+        QTest::newRow("WMF flood fills draw nothing")
             << Wmf()
                    .Rec(0x0419, {0, 0, 5, 5})
-                   .Rec(0x0548, {1, 0xff, 0, 6, 7})
+                   .Rec(0x0548, {1, 0, 0, 5, 5})
+                   .Rec(0x041b, {10, 10, 0, 0})
                    .Placeable(0, 0, 100, 100, 96)
-            << QStringList{QStringLiteral("flood 5,5 border #000000 with #ffffff"),
-                           QStringLiteral("flood 7,6 surface #ff0000 with #ffffff")};
+            << QStringList{
+                   QStringLiteral("fill solid #ffffff alternate copy M0,0 L10,0 L10,10 L0,10 L0,0"),
+                   QStringLiteral("stroke")};
     }
     // Each expected call is the start of the call drawn.
     void recordsDrawWhatTheyCarry() {
@@ -897,38 +898,6 @@ class TestMetafileRecords : public QObject {
         QVERIFY2(drawn.size() == calls.size(), qPrintable(drawn.join(QLatin1Char('\n'))));
         for (int i = 0; i < calls.size(); ++i)
             QVERIFY2(drawn[i].startsWith(calls[i]), qPrintable(drawn[i]));
-    }
-
-    // Flood fills on the pixels drawn so far: up to a border colour, or across a surface of one
-    // colour; saved as WMF, the record is written as it is.
-    void floodFillPixels() {
-        const Wmf base = std::move(
-            Wmf().Rec(0x041b, {60, 60, 10, 10}).Rec(0x02fc, {0, 0xff, 0, 0}).Rec(0x012d, {0}));
-        const QImage border =
-            Draw(TMetafile(Wmf(base).Rec(0x0548, {0, 0, 0, 30, 30}).Placeable(0, 0, 100, 100, 96)),
-                 QSize(100, 100));
-        QCOMPARE(border.pixelColor(30, 30), QColor(Qt::red));
-        QCOMPARE(border.pixelColor(58, 58), QColor(Qt::red));
-        QCOMPARE(border.pixelColor(80, 80), QColor(Qt::white));
-        // the border stays, spread over the two pixels its edge falls between
-        QVERIFY(std::min(border.pixelColor(9, 30).lightness(),
-                         border.pixelColor(10, 30).lightness()) < 200);
-        const QImage surface = Draw(
-            TMetafile(
-                Wmf(base).Rec(0x0548, {1, 0xffff, 0xff, 80, 80}).Placeable(0, 0, 100, 100, 96)),
-            QSize(100, 100));
-        QCOMPARE(surface.pixelColor(80, 80), QColor(Qt::red));
-        QCOMPARE(surface.pixelColor(2, 2), QColor(Qt::red));
-        QCOMPARE(surface.pixelColor(30, 30), QColor(Qt::white));  // inside the border: apart
-
-        QByteArray flood;
-        for (int v : {5, 5, 0xff, 1}) Put32(flood, v);
-        const QByteArray wmf = TMetafile(Mapped().Rec(53, flood).Bytes()).ToPlaceableWmf();
-        QVERIFY2(Drawing(wmf)
-                     .filter(QStringLiteral("flood"))
-                     .value(0)
-                     .startsWith(QStringLiteral("flood 47,23.5 surface #ff0000 with #ffffff")),
-                 qPrintable(Drawing(wmf).join(QLatin1Char('\n'))));
     }
 
     // A one-bit device bitmap takes the text colour for 0 and the background for 1.

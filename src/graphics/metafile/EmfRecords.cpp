@@ -15,9 +15,6 @@
 
 namespace {
 
-// ExtFloodFill modes: up to a border colour, or across a surface of one colour.
-constexpr uint32_t kFloodFillSurface = 1;
-
 QPointF ReadPoint(ByteReader& r) {
     const int32_t x = r.I32();
     const int32_t y = r.I32();
@@ -661,12 +658,6 @@ void PlayEmfRecord(MetafilePlayer& player, uint32_t type, ByteReader rec) {
         case emr::GradientFill:
             GradientRecord(player, r);
             break;
-        case emr::ExtFloodFill: {
-            const QPointF p = ReadPoint(r);
-            const QColor color = ReadColorRef(r);
-            player.FloodFill(p, color, r.U32() == kFloodFillSurface);
-            break;
-        }
         case emr::SetPixelV: {
             const QPointF p = ReadPoint(r);
             player.SetPixel(p, ReadColorRef(r));

@@ -267,14 +267,6 @@ void MetafilePlayer::SetPixel(QPointF p, const QColor& color) {
     FillDevice(path, b);
 }
 
-void MetafilePlayer::FloodFill(QPointF p, const QColor& color, bool surface) {
-    SinkBrush b;
-    if (!alive_ || !MakeBrush(state_.brush, b)) return;
-    const QPointF d = Map(p);
-    if (!std::isfinite(d.x()) || !std::isfinite(d.y()) || !Spend(frame_, 1)) return;
-    sink_.FloodFill(d, color, surface, b);
-}
-
 // ---- paths ----
 
 void MetafilePlayer::BeginPath() {

@@ -84,8 +84,6 @@ class MetafilePlayer {
     void Arc(const QRectF& box, QPointF start, QPointF end, ArcKind kind);
     void AngleArc(QPointF center, double radius, double startDeg, double sweepDeg);
     void SetPixel(QPointF p, const QColor& color);
-    // Fills from a point with the brush: the area of the colour (surface) or up to it (border).
-    void FloodFill(QPointF p, const QColor& color, bool surface);
 
     // Paths.
     void BeginPath();

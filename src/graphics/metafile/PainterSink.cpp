@@ -2,9 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPaintEngine>
-#include <algorithm>
 #include <cmath>
-#include <vector>
 
 PainterSink::PainterSink(QPainter& painter, const QRectF& target)
     : painter_(painter), target_(target) {}
@@ -247,59 +245,4 @@ void PainterSink::DrawImage(const QImage& image, const QRectF& source, const QPo
     painter_.setWorldTransform(t);
     painter_.drawImage(source, drawn, source);
     ResetState();
-}
-
-void PainterSink::FloodFill(QPointF point, const QColor& color, bool surface,
-                            const SinkBrush& brush) {
-    auto* image = dynamic_cast<QImage*>(painter_.device());
-    if (!image || image->isNull()) return;
-    // Only the picture's own rectangle is searched.
-    const QRect area = outerTransform_.mapRect(target_).toAlignedRect().intersected(image->rect());
-    const QPointF at = base_.map(point);
-    if (!std::isfinite(at.x()) || !std::isfinite(at.y())) return;
-    const QPoint seed(static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y())));
-    if (!area.contains(seed)) return;
-    // Edges are antialiased: a pixel belongs to the border when it is nearer the border's
-    // colour than the starting pixel's, to a surface when it is near the surface's colour.
-    auto distance = [](QRgb a, QRgb b) {
-        return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                         std::abs(qBlue(a) - qBlue(b))});
-    };
-    const QRgb key = color.rgb();
-    const QRgb start = image->pixel(seed);
-    auto inside = [&](int x, int y) {
-        const QRgb c = image->pixel(x, y);
-        return surface ? distance(c, key) <= 48 : distance(c, start) < distance(c, key);
-    };
-    if (!inside(seed.x(), seed.y())) return;
-    // Scanline fill over a map of the area: each run is marked once.
-    const int w = area.width(), h = area.height();
-    std::vector<uint8_t> marked(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
-    auto mark = [&](int x, int y) -> uint8_t& {
-        return marked[static_cast<size_t>(y - area.top()) * static_cast<size_t>(w) +
-                      static_cast<size_t>(x - area.left())];
-    };
-    QPainterPath filled;
-    filled.setFillRule(Qt::WindingFill);
-    std::vector<QPoint> stack{seed};
-    while (!stack.empty()) {
-        const QPoint p = stack.back();
-        stack.pop_back();
-        if (mark(p.x(), p.y()) || !inside(p.x(), p.y())) continue;
-        int left = p.x(), right = p.x();
-        while (left > area.left() && !mark(left - 1, p.y()) && inside(left - 1, p.y())) --left;
-        while (right < area.right() && !mark(right + 1, p.y()) && inside(right + 1, p.y())) ++right;
-        for (int x = left; x <= right; ++x) mark(x, p.y()) = 1;
-        filled.addRect(QRectF(left, p.y(), right - left + 1, 1));
-        for (int dy : {-1, 1}) {
-            const int y = p.y() + dy;
-            if (y < area.top() || y > area.bottom()) continue;
-            for (int x = left; x <= right; ++x)
-                if (!mark(x, y) && inside(x, y)) stack.push_back(QPoint(x, y));
-        }
-    }
-    bool invertible = false;
-    const QTransform back = base_.inverted(&invertible);
-    if (!invertible) return;
-    FillPath(back.map(filled), brush);
 }

@@ -20,9 +20,6 @@ class PainterSink : public MetafileSink {
     void DrawText(const SinkText& text) override;
     void DrawImage(const QImage& image, const QRectF& source, const QPolygonF& target,
                    SinkRop rop) override;
-    // Reads and fills the pixels when the painter draws into an image.
-    void FloodFill(QPointF point, const QColor& color, bool surface,
-                   const SinkBrush& brush) override;
 
   private:
     bool ApplyRop(SinkRop rop, QColor& color);

@@ -270,17 +270,6 @@ void PlayWmfRecord(MetafilePlayer& player, uint16_t function, ByteReader r) {
         case wmr::RestoreDC:
             player.RestoreDC(r.I16());
             break;
-        case wmr::FloodFill: {
-            const QColor c = ReadColorRef(r);
-            player.FloodFill(ReadPointYX(r), c, false);
-            break;
-        }
-        case wmr::ExtFloodFill: {
-            const bool surface = r.U16() == 1;  // FLOODFILLSURFACE; 0 fills up to a border
-            const QColor c = ReadColorRef(r);
-            player.FloodFill(ReadPointYX(r), c, surface);
-            break;
-        }
         case wmr::SetPixel: {
             const QColor c = ReadColorRef(r);
             player.SetPixel(ReadPointYX(r), c);
