@@ -126,4 +126,22 @@ inline double CloseScore(const QImage& a, const QImage& b) {
     return ink ? static_cast<double>(good) / ink : 1.0;
 }
 
+// The smallest rectangle holding every pixel that differs from white by more than 48 in some
+// channel (flattened on white): where a picture draws.
+inline QRect DrawnBounds(const QImage& in) {
+    const Plane p = Flatten(in);
+    int left = p.w, top = p.h, right = -1, bottom = -1;
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x)
+            for (int c = 0; c < 3; ++c)
+                if (255 - p.At(x, y, c) > 48) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                    break;
+                }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 }  // namespace metafile_compare

@@ -80,15 +80,22 @@ class TestMetafileCorpus : public QObject {
         REQUIRE_CORPUS(kCorpora + QStringLiteral("/wmf"));
     }
 
-    // Loading never crashes; what loads also draws, small and at natural size.
+    // Loading never crashes; what loads also draws, small and at natural size; exactly the files
+    // listed are refused.
     void everyFileLoadsOrFailsCleanly() {
-        int loaded = 0, refused = 0;
+        static const QStringList kRefused = {
+            // a header size beyond the file
+            QStringLiteral("emf/libemf2svg/emf-corrupted/bad_corrupted_2014-12-02-215338.emf"),
+            // neither an enhanced nor a Windows metafile header
+            QStringLiteral("emf/libemf2svg/emf-corrupted/bad_corrupted_2014-12-02-215428.emf")};
+        int loaded = 0;
+        QStringList refused;
         for (const QString& path : CorpusFiles()) {
             QElapsedTimer timer;
             timer.start();
             auto m = Load(path);
             if (!m) {
-                ++refused;
+                refused << Relative(path);
                 continue;
             }
             ++loaded;
@@ -98,12 +105,14 @@ class TestMetafileCorpus : public QObject {
             if (timer.elapsed() > 1000)
                 qInfo("slow: %s %lld ms", qPrintable(Relative(path)), timer.elapsed());
         }
-        qInfo("corpus: %d loaded, %d refused", loaded, refused);
+        qInfo("corpus: %d loaded, %lld refused", loaded, static_cast<long long>(refused.size()));
+        for (const QString& f : refused) qInfo("  refused: %s", qPrintable(f));
+        QCOMPARE(refused, kRefused);
         QVERIFY(loaded > 200);
     }
 
     // Real files drawn at the size of their LibreOffice rendering score 0.8 or more against
-    // that or the Inkscape rendering for at least 90 % of them.
+    // that or the Inkscape rendering, except the files listed.
     void realFilesDrawCloseToReferences() {
         int compared = 0, close = 0;
         QStringList far;
@@ -130,9 +139,78 @@ class TestMetafileCorpus : public QObject {
         }
         qInfo("references: %d of %d close (%.1f %%)", close, compared,
               100.0 * close / std::max(compared, 1));
-        for (const QString& f : far) qInfo("  far: %s", qPrintable(f));
+        QStringList farNames;
+        for (const QString& f : far) {
+            qInfo("  far: %s", qPrintable(f));
+            farNames << f.section(QLatin1Char(' '), 0, 0);
+        }
         QVERIFY(compared > 150);
-        QVERIFY2(close * 10 >= compared * 9, "fewer than 90 % of the real files are close");
+        // The files known to draw far from both references, each for its own reason; a file
+        // that comes close leaves the list, one more far file fails.
+        static const QStringList kKnownFar = {
+            // its text is set in fonts this system has no match for, at wide spacing
+            QStringLiteral("emf/libemf2svg/emf/test-029.emf"),
+            // LibreOffice draws its hatches solid and its dashes as lines (see the corpus notes)
+            QStringLiteral("emf/wmf2svg/fulltest.emf"),
+            // no window: its extent comes from text measured on fonts unlike the references'
+            QStringLiteral("wmf/libwmf/text.wmf")};
+        QCOMPARE(farNames, kKnownFar);
+    }
+
+    // The files that carry EMF+ are drawn from it. A dual file draws at least as close to
+    // LibreOffice's rendering as its GDI records alone drew (the figure beside it), and a file
+    // of EMF+ alone draws close.
+    void emfPlusFilesDrawCloseToLibreOffice() {
+        static const QList<std::pair<const char*, double>> kDual = {
+            {"emf/libemf2svg/emf/test-000.emf", 1.000}, {"emf/libemf2svg/emf/test-068.emf", 1.000},
+            {"emf/libemf2svg/emf/test-075.emf", 1.000}, {"emf/libemf2svg/emf/test-109.emf", 1.000},
+            {"emf/libemf2svg/emf/test-118.emf", 1.000}, {"emf/libemf2svg/emf/test-120.emf", 1.000},
+            {"emf/libemf2svg/emf/test-150.emf", 1.000}, {"emf/libemf2svg/emf/test-160.emf", 1.000},
+            {"emf/libemf2svg/emf/test-161.emf", 1.000}, {"emf/libemf2svg/emf/test-162.emf", 1.000},
+            {"emf/libemf2svg/emf/test-163.emf", 1.000}, {"emf/libemf2svg/emf/test-179.emf", 0.952},
+            {"emf/libemf2svg/emf/test-180.emf", 0.977}, {"emf/libemf2svg/emf/test-182.emf", 1.000},
+            {"emf/libemf2svg/emf/test-183.emf", 1.000}, {"emf/libemf2svg/emf/test-184.emf", 1.000},
+            {"emf/libemf2svg/emf/test-185.emf", 1.000}, {"emf/wmf2svg/fulltest.emf", 0.528}};
+        static const QStringList kEmfPlusOnly = {
+            QStringLiteral("emf/libemf2svg/emf/test-038.emf"),
+            QStringLiteral("emf/libuemf/test_libuemf_p_ref.emf")};
+        // headers.tsv names the files that carry EMF+.
+        QFile headers(kCorpora + QStringLiteral("/emf/headers.tsv"));
+        QVERIFY(headers.open(QIODevice::ReadOnly));
+        QStringList carrying;
+        for (const QByteArray& line : headers.readAll().split('\n')) {
+            const QString rel = QString::fromUtf8(line.split('\t').value(0));
+            if (line.contains("\temfplus=True\t") && !Malformed(rel)) carrying << rel;
+        }
+        QStringList expected = kEmfPlusOnly;
+        for (const auto& [rel, score] : kDual) expected << QLatin1String(rel);
+        expected.sort();
+        carrying.sort();
+        QCOMPARE(carrying, expected);
+        QStringList worse;
+        auto score = [](const QString& rel) {
+            const QImage lo = Reference(QStringLiteral("libreoffice"), rel);
+            auto m = Load(kCorpora + QLatin1Char('/') + rel);
+            if (lo.isNull() || !m) return -1.0;
+            const double s =
+                metafile_compare::CloseScore(lo, Draw(*m, lo.size().boundedTo(QSize(2048, 2048))));
+            qInfo("EMF+ %s: %.3f", qPrintable(rel), s);
+            return s;
+        };
+        // The measure moves by up to 0.02 between antialiased and hard-edged drawing of the
+        // same shapes on small pictures.
+        constexpr double kTolerance = 0.02;
+        for (const auto& [rel, gdi] : kDual) {
+            const double s = score(QLatin1String(rel));
+            if (s < 0) worse << QLatin1String(rel) + QStringLiteral(" (not loaded)");
+            if (s < gdi - kTolerance)
+                worse << QStringLiteral("%1 (%2, GDI %3)").arg(QLatin1String(rel)).arg(s).arg(gdi);
+        }
+        for (const QString& rel : kEmfPlusOnly) {
+            const double s = score(rel);
+            if (s < 0.8) worse << QStringLiteral("%1 (%2)").arg(rel).arg(s);
+        }
+        QVERIFY2(worse.isEmpty(), qPrintable(worse.join(QStringLiteral(", "))));
     }
 
     // The natural size is LibreOffice's within a pixel each way. Its renderings are capped at
@@ -209,7 +287,9 @@ class TestMetafileCorpus : public QObject {
         QVERIFY2(far.isEmpty(), "some converted files draw differently");
     }
 
-    // LibreOffice, where it is installed, reads what the converter writes.
+    // LibreOffice, where it is installed, reads what the converter writes. It puts the picture on
+    // a page of its own (centred, shrunk to fit the page's margins): what it draws on that page
+    // is compared with the picture drawn at its natural size, both cut to their drawing.
     void libreOfficeReadsWrittenWmf() {
         QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
         if (office.isEmpty())
@@ -221,13 +301,31 @@ class TestMetafileCorpus : public QObject {
         const QString wmf = dir.filePath(QStringLiteral("converted.wmf"));
         m->SaveToFile(wmf.toStdString());
         QProcess process;
-        process.start(office, {QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+        // A profile of its own, so that a running office or a first start elsewhere does not
+        // interfere.
+        process.start(office, {QStringLiteral("-env:UserInstallation=file://") + dir.path() +
+                                   QStringLiteral("/profile"),
+                               QStringLiteral("--headless"), QStringLiteral("--convert-to"),
                                QStringLiteral("png"), QStringLiteral("--outdir"), dir.path(), wmf});
-        QVERIFY(process.waitForFinished(120000));
-        const QImage png(dir.filePath(QStringLiteral("converted.png")));
-        QVERIFY2(!png.isNull(), "LibreOffice did not read the written WMF");
-        const QSize size = png.size().boundedTo(QSize(1024, 1024));
-        QVERIFY(metafile_compare::CloseScore(png, Draw(*m, size)) >= 0.8);
+        QVERIFY(process.waitForFinished(180000));
+        const QImage page(dir.filePath(QStringLiteral("converted.png")));
+        QVERIFY2(!page.isNull(), "LibreOffice did not read the written WMF");
+        const QImage ours = Draw(*m, QSize(m->Width(), m->Height()));
+        const QRect theirBox = metafile_compare::DrawnBounds(page);
+        const QRect ourBox = metafile_compare::DrawnBounds(ours);
+        QVERIFY(!theirBox.isEmpty() && !ourBox.isEmpty());
+        // It shrinks a picture larger than its page to fit: the drawn parts agree in shape.
+        const double theirAspect = static_cast<double>(theirBox.width()) / theirBox.height();
+        const double ourAspect = static_cast<double>(ourBox.width()) / ourBox.height();
+        QVERIFY2(std::abs(theirAspect / ourAspect - 1) < 0.02,
+                 qPrintable(QStringLiteral("%1x%2 drawn by LibreOffice, %3x%4 here")
+                                .arg(theirBox.width())
+                                .arg(theirBox.height())
+                                .arg(ourBox.width())
+                                .arg(ourBox.height())));
+        const double score = metafile_compare::CloseScore(page.copy(theirBox), ours.copy(ourBox));
+        qInfo("LibreOffice drew the written file %.3f close", score);
+        QVERIFY2(score >= 0.8, qPrintable(QString::number(score)));
     }
 
     // The C++ measure agrees with the shared tool on a few pairs.

@@ -1,5 +1,8 @@
 // The player record by record, on small metafiles written here: what reaches the sink (calls,
 // order, coordinates after mapping), Shift-JIS text in pixels, saving and the clipboard.
+#include <unistd.h>
+
+#include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -7,6 +10,7 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstdio>
 #include <thread>
 
 #include "graphics/Exception.h"
@@ -182,6 +186,77 @@ QImage Draw(const TMetafile& m, QSize size) {
     QPainter p(&out);
     m.StretchDraw(p, QRectF(QPointF(0, 0), QSizeF(size)));
     return out;
+}
+
+// EMF+ records, carried in one comment record of an Emf; coordinates in the EMF's device pixels
+// unless a page transform says otherwise.
+class Plus {
+  public:
+    Plus& Rec(uint16_t type, uint16_t flags, const QByteArray& data = {}) {
+        Put16(b_, type);
+        Put16(b_, flags);
+        Put32(b_, 12 + data.size());
+        Put32(b_, data.size());
+        b_ += data;
+        return *this;
+    }
+    Plus& Header() {
+        QByteArray d;
+        for (int64_t v : {int64_t{0xdbc01002}, int64_t{0}, int64_t{96}, int64_t{96}}) Put32(d, v);
+        return Rec(0x4001, 1, d);
+    }
+    // An object record: id and kind in the flags.
+    Plus& Object(int id, int kind, const QByteArray& data) {
+        return Rec(0x4008, static_cast<uint16_t>((kind << 8) | id), data);
+    }
+    QByteArray Comment() const {
+        QByteArray c;
+        Put32(c, b_.size() + 4);
+        Put32(c, 0x2b464d45);
+        return c + b_;
+    }
+
+  private:
+    QByteArray b_;
+};
+
+QByteArray Floats(std::initializer_list<double> values) {
+    QByteArray b;
+    for (double v : values) PutF(b, static_cast<float>(v));
+    return b;
+}
+
+QByteArray Words(std::initializer_list<int64_t> values) {
+    QByteArray b;
+    for (int64_t v : values) Put32(b, v);
+    return b;
+}
+
+QByteArray PlusSolidBrush(uint32_t argb) {
+    return Words({0xdbc01002, 0, argb});
+}
+
+QByteArray PlusPen(double width, uint32_t argb, int lineStyle = -1) {
+    QByteArray p = Words({0xdbc01002, 0, lineStyle >= 0 ? 0x20 : 0, 0}) + Floats({width});
+    if (lineStyle >= 0) Put32(p, lineStyle);
+    return p + PlusSolidBrush(argb);
+}
+
+// A path of three points: a moved-to start, a line, a closing line.
+QByteArray PlusTriangle() {
+    QByteArray p = Words({0xdbc01002, 3, 0}) + Floats({10, 5, 30, 5, 10, 15});
+    p.append('\x00');
+    p.append('\x01');
+    p.append('\x81');
+    p.append('\x00');
+    return p;
+}
+
+QByteArray PlusFont(const QString& family, double em) {
+    QByteArray f = Words({0xdbc01002}) + Floats({em}) + Words({2, 0, 0, family.size()});
+    for (QChar c : family) Put16(f, c.unicode());
+    if (family.size() % 2) Put16(f, 0);
+    return f;
 }
 
 }  // namespace
@@ -428,6 +503,86 @@ class TestMetafileRecords : public QObject {
         QCOMPARE(drawn.pixelColor(25, 12), QColor(Qt::white));
     }
 
+    // A bitmap record may carry a PNG stream: a sound one draws; a damaged one is refused
+    // without a word on the standard error stream (the PNG library writes there).
+    void emfEmbeddedPngDamagedIsRefusedQuietly() {
+        QImage red(2, 2, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(red.save(&buffer, "PNG"));
+        auto stretchDib = [](const QByteArray& stream) {
+            QByteArray bmi;
+            for (int v : {40, 2, 2}) Put32(bmi, v);
+            Put16(bmi, 1);
+            Put16(bmi, 0);
+            for (int v : {5, int(stream.size()), 0, 0, 0, 0}) Put32(bmi, v);
+            QByteArray p;
+            for (int v : {0, 0, 0, 0, 10, 5, 0, 0, 2, 2, 80, 40, 120, int(stream.size()), 0,
+                          0x00cc0020, 20, 10})
+                Put32(p, v);
+            return Emf().Rec(81, p + bmi + stream).Bytes();
+        };
+        QCOMPARE(Drawing(stretchDib(png)),
+                 QStringList{QStringLiteral("image 2x2 src=0,0 2x2 to 10,5 30,5 10,15 copy")});
+
+        QByteArray broken = png;
+        broken[broken.size() - 8] = '\0';  // the name of the last chunk, as in a damaged file
+        QByteArray cut = png.left(png.size() - 6);
+        QByteArray badSum = png;
+        badSum[40] = static_cast<char>(badSum[40] ^ 0x55);  // inside the first data chunk
+        QTemporaryDir dir;
+        const QByteArray errPath = QFile::encodeName(dir.filePath(QStringLiteral("stderr")));
+        fflush(stderr);
+        const int saved = dup(2);
+        FILE* capture = fopen(errPath.constData(), "w");
+        QVERIFY(capture);
+        dup2(fileno(capture), 2);
+        QStringList drawn;
+        for (const QByteArray& stream : {broken, cut, badSum}) drawn += Drawing(stretchDib(stream));
+        fflush(stderr);
+        dup2(saved, 2);
+        close(saved);
+        fclose(capture);
+        QFile err(QString::fromLocal8Bit(errPath));
+        QVERIFY(err.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLocal8Bit(err.readAll()), QString());
+        QVERIFY2(drawn.isEmpty(), qPrintable(drawn.join(QLatin1Char('\n'))));
+    }
+
+    // Why a file is refused, or a record passed over, goes to the metafile logging category:
+    // quiet by default, said in full once the category is enabled.
+    void refusalsSayWhyWhenAsked() {
+        static QStringList messages;
+        messages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext& context, const QString& text) {
+                if (QLatin1String(context.category) == QLatin1String("zorvi.metafile"))
+                    messages << text;
+            });
+        QByteArray shortPolygon(16, '\0');
+        Put32(shortPolygon, 1000);  // far more points than the record holds
+        const QByteArray lying = Emf().Rec(3, shortPolygon).Bytes();
+        const QByteArray noSize = Wmf().Rec(0x0418, {10, 10, 0, 0}).Placeable(0, 0, 0, 0, 96);
+        auto load = [&] {
+            (void)Drawing(lying);
+            QVERIFY_THROWS_EXCEPTION(EInvalidGraphic, TMetafile{noSize});
+        };
+        load();
+        QCOMPARE(messages, QStringList());
+        QLoggingCategory::setFilterRules(QStringLiteral("zorvi.metafile=true"));
+        load();
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(previous);
+        messages.removeDuplicates();  // the small rendition plays the records too
+        QCOMPARE(
+            messages,
+            (QStringList{QStringLiteral("EMF record Polygon at 108 passed over: points beyond "
+                                        "the record"),
+                         QStringLiteral("Windows metafile refused: the metafile has no size")}));
+    }
+
     // Shift-JIS text in a Japanese font draws the characters it encodes.
     void shiftJisText() {
         QStringEncoder sjis("Shift_JIS");
@@ -617,6 +772,130 @@ class TestMetafileRecords : public QObject {
         QFETCH(QStringList, calls);
         const QStringList drawn = Drawing(bytes);
         QCOMPARE(drawn.size(), calls.size());
+        for (int i = 0; i < calls.size(); ++i)
+            QVERIFY2(drawn[i].startsWith(calls[i]), qPrintable(drawn[i]));
+    }
+
+    void emfPlusRecords_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("calls");
+        const QString box = QStringLiteral("M10,5 L30,5 L30,15 L10,15 L10,5");
+        const QByteArray rect = Floats({10, 5, 20, 10});
+        auto emf = [](const Plus& plus) { return Emf().Rec(70, plus.Comment()); };
+
+        QTest::newRow("FillRects with a colour, its alpha kept")
+            << emf(Plus().Header().Rec(0x400a, 0x8000, Words({0x80ff0000, 1}) + rect)).Bytes()
+            << QStringList{QStringLiteral("fill solid #80ff0000 alternate copy ") + box};
+        QTest::newRow("FillRects with 16-bit rectangles")
+            << emf(Plus().Header().Rec(0x400a, 0xc000,
+                                       Words({0xff00ff00, 1, 5 << 16 | 10, 10 << 16 | 20})))
+                   .Bytes()
+            << QStringList{QStringLiteral("fill solid #00ff00 alternate copy ") + box};
+        QTest::newRow("records before the header draw nothing")
+            << emf(Plus().Rec(0x400a, 0x8000, Words({0xffff0000, 1}) + rect)).Bytes()
+            << QStringList{};
+        QTest::newRow("the GDI records of a dual file are passed over")
+            << emf(Plus().Header()).Ints(43, {0, 0, 10, 10}).Bytes() << QStringList{};
+        QTest::newRow("GetDC hands the drawing back to GDI until the next EMF+ record")
+            << emf(Plus().Header().Rec(0x4004, 0))
+                   .Ints(43, {0, 0, 10, 10})
+                   .Rec(70, Plus().Rec(0x4002, 0).Comment())
+                   .Ints(43, {0, 0, 20, 20})
+                   .Bytes()
+            << QStringList{QStringLiteral("clip none"), QStringLiteral("fill solid #ffffff"),
+                           QStringLiteral("stroke"), QStringLiteral("clip none")};
+        QTest::newRow("a pen object and DrawLines, closed")
+            << emf(Plus()
+                       .Header()
+                       .Object(1, 2, PlusPen(2, 0xff0000ff))
+                       .Rec(0x400d, 0x2001, Words({3}) + Floats({10, 5, 30, 5, 10, 15})))
+                   .Bytes()
+            << QStringList{QStringLiteral(
+                   "stroke #0000ff w=2 style=1 dashes= cap=0 join=0 copy M10,5 L30,5 L10,15 "
+                   "L10,5")};
+        QTest::newRow("a dashed pen")
+            << emf(Plus()
+                       .Header()
+                       .Object(1, 2, PlusPen(3, 0xff000000, 1))
+                       .Rec(0x400b, 0x0001, Words({1}) + rect))
+                   .Bytes()
+            << QStringList{QStringLiteral("stroke #000000 w=3 style=6 dashes=3/1")};
+        QTest::newRow("a path object filled by a brush object")
+            << emf(Plus()
+                       .Header()
+                       .Object(2, 3, PlusTriangle())
+                       .Object(3, 1, PlusSolidBrush(0xff123456))
+                       .Rec(0x4014, 0x0002, Words({3})))
+                   .Bytes()
+            << QStringList{
+                   QStringLiteral("fill solid #123456 alternate copy M10,5 L30,5 L10,15 L10,5")};
+        QTest::newRow("a linear gradient brush")
+            << emf(Plus()
+                       .Header()
+                       .Object(3, 1,
+                               Words({0xdbc01002, 4, 0, 4}) + Floats({0, 0, 100, 10}) +
+                                   Words({0xffff0000, 0xff0000ff, 0, 0}))
+                       .Rec(0x400a, 0, Words({3, 1}) + rect))
+                   .Bytes()
+            << QStringList{QStringLiteral("fill gradient linear 0:#ff0000/1:#0000ff")};
+        QTest::newRow("world transform scales, Save and Restore bring it back")
+            << emf(Plus()
+                       .Header()
+                       .Rec(0x4025, 0, Words({7}))
+                       .Rec(0x402e, 0, Floats({2, 2}))
+                       .Rec(0x400a, 0x8000, Words({0xff000000, 1}) + Floats({5, 2.5, 10, 5}))
+                       .Rec(0x4026, 0, Words({7}))
+                       .Rec(0x400a, 0x8000, Words({0xff000000, 1}) + rect))
+                   .Bytes()
+            << QStringList{QStringLiteral("fill solid #000000 alternate copy ") + box,
+                           QStringLiteral("clip none"),
+                           QStringLiteral("fill solid #000000 alternate copy ") + box};
+        QTest::newRow("page transform in millimetres")
+            << emf(Plus()
+                       .Header()
+                       .Rec(0x4030, 6, Floats({1}))
+                       .Rec(0x400a, 0x8000, Words({0xff000000, 1}) + Floats({0, 0, 25.4, 25.4})))
+                   .Bytes()
+            << QStringList{QStringLiteral(
+                   "fill solid #000000 alternate copy M0,0 L96,0 L96,96 L0,96 L0,0")};
+        QTest::newRow("clip rectangle, then reset")
+            << emf(Plus()
+                       .Header()
+                       .Rec(0x4032, 0, rect)
+                       .Rec(0x4032, 1 << 8, Floats({20, 0, 100, 100}))
+                       .Rec(0x4031, 0))
+                   .Bytes()
+            << QStringList{QStringLiteral("clip ") + box,
+                           QStringLiteral("clip M30,5 L30,15 L20,15 L20,5 L30,5"),
+                           QStringLiteral("clip none")};
+        QTest::newRow("an object in two parts")
+            << emf(Plus()
+                       .Header()
+                       .Rec(0x4008, 0x8000 | (1 << 8) | 4,
+                            Words({12}) + PlusSolidBrush(0xff00ff00).left(6))
+                       .Rec(0x4008, (1 << 8) | 4, PlusSolidBrush(0xff00ff00).mid(6))
+                       .Rec(0x400e, 0x0000, Words({4}) + rect))
+                   .Bytes()
+            << QStringList{QStringLiteral("fill solid #00ff00 alternate copy M30,10")};
+        QTest::newRow("DrawString in a font object")
+            << emf(Plus()
+                       .Header()
+                       .Object(5, 6, PlusFont(QStringLiteral("Arial"), 10))
+                       .Rec(0x401c, 0x8005,
+                            Words({0xff0000ff, 0xffffffff, 2}) + Floats({10, 5, 0, 0}) +
+                                QByteArray("H\0i\0", 4)))
+                   .Bytes()
+            << QStringList{QStringLiteral("text \"Hi\" at 11.67,")};
+        QTest::newRow("lying counts draw nothing")
+            << emf(Plus().Header().Rec(0x400a, 0x8000, Words({0xff000000, 1000000}) + rect)).Bytes()
+            << QStringList{};
+    }
+    // Each expected call is the start of the call drawn.
+    void emfPlusRecords() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, calls);
+        const QStringList drawn = Drawing(bytes);
+        QVERIFY2(drawn.size() == calls.size(), qPrintable(drawn.join(QLatin1Char('\n'))));
         for (int i = 0; i < calls.size(); ++i)
             QVERIFY2(drawn[i].startsWith(calls[i]), qPrintable(drawn[i]));
     }

@@ -1,9 +1,16 @@
 // zorvi-render: draws a picture file at its natural size or stretched, on white, and fails with a
 // one-line message naming the file when it does not load.
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include "graphics/metafile/TMetafile.h"
 
 namespace {
 
@@ -23,6 +30,18 @@ Run Render(const QStringList& args) {
 }
 
 const QString kCorpora = QStringLiteral(ZORVI_CORPORA);
+
+// Runs a program with arguments taken as the bytes they are, as a file manager does.
+int Spawn(const QList<QByteArray>& args) {
+    std::vector<char*> argv;
+    for (const QByteArray& a : args) argv.push_back(const_cast<char*>(a.constData()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
 
 }  // namespace
 
@@ -50,6 +69,65 @@ class TestRender : public QObject {
             for (int x = 0; x < 64; ++x)
                 if (x >= 32 || y >= 32) QCOMPARE(out.pixel(x, y), qRgb(255, 255, 255));
         QCOMPARE(qAlpha(out.pixel(0, 0)), 255);
+    }
+
+    // cmake --install puts zorvi-render and its thumbnailer entry into the prefix; the entry's
+    // command, run as a file manager runs it, writes a PNG that fits the size asked for, for
+    // names in UTF-8 and in Shift-JIS bytes alike.
+    void installedThumbnailer() {
+        const QString build = QFileInfo(QStringLiteral(ZORVI_RENDER)).dir().absoluteFilePath("..");
+        QTemporaryDir prefix;
+        QProcess install;
+        install.start("cmake", {"--install", build, "--prefix", prefix.path()});
+        QVERIFY(install.waitForFinished(180000));
+        QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
+
+        QFile entry(prefix.filePath("share/thumbnailers/zorvi-metafile.thumbnailer"));
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QMap<QString, QString> keys;
+        const QStringList lines = QString::fromUtf8(entry.readAll()).split('\n');
+        QCOMPARE(lines.value(0), QStringLiteral("[Thumbnailer Entry]"));
+        for (const QString& line : lines)
+            if (line.contains('=')) keys[line.section('=', 0, 0)] = line.section('=', 1);
+        const QStringList types = keys["MimeType"].split(';', Qt::SkipEmptyParts);
+        for (const char* type : {"image/wmf", "image/x-wmf", "image/emf", "image/x-emf"})
+            QVERIFY2(types.contains(QLatin1String(type)), type);
+        const QString tool = prefix.filePath("bin/" + keys["TryExec"]);
+        QVERIFY2(QFileInfo(tool).isExecutable(), qPrintable(tool));
+        const QStringList exec = keys["Exec"].split(' ');
+        QCOMPARE(exec.value(0), keys["TryExec"]);
+
+        QFile source(QStringLiteral(ZORVI_TEST_DATA
+                                    "/metafile/antialiased-fill-of-self-crossing-polygon.wmf"));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray bytes = source.readAll();
+        const TMetafile metafile(bytes);
+        const double aspect = double(metafile.Width()) / metafile.Height();
+        const QByteArray dir = QFile::encodeName(prefix.path());
+        const QByteArray sjis("\x90\x7d\x8c\x60", 4);  // 図形 in Shift-JIS
+        for (const QByteArray& name : {QByteArray("\xe5\x9b\xb3\xe5\xbd\xa2"), sjis}) {
+            const QByteArray in = dir + "/" + name + ".wmf", out = dir + "/" + name + ".png";
+            std::FILE* f = std::fopen(in.constData(), "wb");
+            QVERIFY(f);
+            QCOMPARE(std::fwrite(bytes.constData(), 1, bytes.size(), f), size_t(bytes.size()));
+            std::fclose(f);
+            QList<QByteArray> args{QFile::encodeName(tool)};
+            for (qsizetype i = 1; i < exec.size(); ++i)
+                args << (exec[i] == "%s"   ? QByteArray("256")
+                         : exec[i] == "%i" ? in
+                         : exec[i] == "%o" ? out
+                                           : exec[i].toUtf8());
+            QCOMPARE(Spawn(args), 0);
+            QImage png;
+            std::FILE* r = std::fopen(out.constData(), "rb");
+            QVERIFY2(r, out.constData());
+            QByteArray written(1 << 20, '\0');
+            written.resize(qsizetype(std::fread(written.data(), 1, written.size(), r)));
+            std::fclose(r);
+            QVERIFY(png.loadFromData(written, "PNG"));
+            QCOMPARE(std::max(png.width(), png.height()), 256);
+            QVERIFY(std::abs(double(png.width()) / png.height() - aspect) < 0.05);
+        }
     }
 
     void failuresNameTheFile() {

@@ -1,7 +1,5 @@
 #include "DibImage.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -9,6 +7,7 @@
 #include "../CheckedMath.h"
 #include "../Exception.h"
 #include "../Limits.h"
+#include "EmbeddedPicture.h"
 
 namespace {
 
@@ -146,18 +145,7 @@ QImage DecodeDib(ByteReader info, ByteReader bits, bool paletteIndices, bool kee
     DibHeader h = ReadHeader(info);
     const int w = static_cast<int>(h.width), ht = static_cast<int>(h.height);
 
-    if (h.compression == 4 || h.compression == 5) {
-        QByteArray data(reinterpret_cast<const char*>(bits.Data()),
-                        static_cast<qsizetype>(bits.Size()));
-        QBuffer buffer(&data);
-        QImageReader reader(&buffer);
-        const QSize size = reader.size();
-        if (!size.isValid()) throw EInvalidGraphic("embedded image unreadable");
-        CheckPictureSize(size.width(), size.height());
-        QImage img = reader.read();
-        if (img.isNull()) throw EInvalidGraphic("embedded image unreadable");
-        return img;
-    }
+    if (h.compression == 4 || h.compression == 5) return DecodeEmbeddedPicture(bits);
 
     const QVector<QRgb> palette = ReadPalette(info, h, paletteIndices);
     if (h.compression == 1 || h.compression == 2) {

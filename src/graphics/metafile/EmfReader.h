@@ -7,8 +7,8 @@
 class MetafileSink;
 
 // An enhanced metafile. The constructor checks the header (throws EInvalidGraphic); Play walks
-// the records, each bounds-checked, and draws them. EMF+ records ride in comments and are passed
-// over: files that carry both are drawn from their GDI records.
+// the records, each bounds-checked, and draws them. EMF+ records ride in comments: once they
+// begin, they are drawn and the GDI records that stand for the same drawing are passed over.
 class EmfReader {
   public:
     explicit EmfReader(const QByteArray& bytes);

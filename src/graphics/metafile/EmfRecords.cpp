@@ -5,9 +5,13 @@
 
 #include "../Exception.h"
 #include "DibImage.h"
+#include "EmfRecordType.h"
+#include "GdiObjectKind.h"
 #include "MetafilePlayer.h"
+#include "RasterOp.h"
 #include "RecordFields.h"
 #include "TextDecoding.h"
+#include "TextOptions.h"
 
 namespace {
 
@@ -66,22 +70,23 @@ QImage ReadBitmap(const ByteReader& rec, uint32_t offBmi, uint32_t cbBmi, uint32
 void PolyRecord(MetafilePlayer& player, uint32_t type, ByteReader& r) {
     r.Skip(16);  // bounds
     const uint32_t count = r.U32();
-    const bool small = type >= 85;
+    const bool small = type >= emr::PolyBezier16;
     const QPolygonF points = ReadPoints(r, count, small);
-    switch (small ? type - 83 : type) {
-        case 2:
+    // The 16-bit forms are numbered in the same order as the 32-bit ones.
+    switch (small ? type - (emr::PolyBezier16 - emr::PolyBezier) : type) {
+        case emr::PolyBezier:
             player.PolyBezier(points);
             break;
-        case 3:
+        case emr::Polygon:
             player.Polygon(points);
             break;
-        case 4:
+        case emr::Polyline:
             player.Polyline(points);
             break;
-        case 5:
+        case emr::PolyBezierTo:
             player.PolyBezierTo(points);
             break;
-        case 6:
+        case emr::PolylineTo:
             player.PolylineTo(points);
             break;
         default:
@@ -93,7 +98,7 @@ void PolyPolyRecord(MetafilePlayer& player, uint32_t type, ByteReader& r) {
     r.Skip(16);
     const uint32_t polys = r.U32();
     const uint32_t total = r.U32();
-    const bool small = type >= 90;
+    const bool small = type >= emr::PolyPolyline16;
     if (polys > r.Remaining() / 4) throw EInvalidGraphic("counts beyond the record");
     std::vector<uint32_t> counts(polys);
     uint64_t sum = 0;
@@ -104,7 +109,7 @@ void PolyPolyRecord(MetafilePlayer& player, uint32_t type, ByteReader& r) {
     if (sum > total) throw EInvalidGraphic("bad point counts");
     QVector<QPolygonF> shapes;
     for (uint32_t c : counts) shapes.append(ReadPoints(r, c, small));
-    if (type == 7 || type == 90)
+    if (type == emr::PolyPolyline || type == emr::PolyPolyline16)
         player.PolyPolyline(shapes);
     else
         player.PolyPolygon(shapes);
@@ -113,7 +118,7 @@ void PolyPolyRecord(MetafilePlayer& player, uint32_t type, ByteReader& r) {
 void PolyDrawRecord(MetafilePlayer& player, uint32_t type, ByteReader& r) {
     r.Skip(16);
     const uint32_t count = r.U32();
-    const QPolygonF points = ReadPoints(r, count, type == 92);
+    const QPolygonF points = ReadPoints(r, count, type == emr::PolyDraw16);
     if (!r.Has(count)) throw EInvalidGraphic("types beyond the record");
     QVector<uint8_t> types(static_cast<qsizetype>(count));
     for (auto& t : types) t = r.U8();
@@ -140,7 +145,7 @@ void EmrText(MetafilePlayer& player, bool wide, const ByteReader& rec, ByteReade
     const uint32_t offString = r.U32();
     const uint32_t options = r.U32();
     QRectF rect;
-    const bool noRect = options & 0x100;
+    const bool noRect = options & textopt::kNoRect;
     if (!noRect) rect = ReadRect(r);
     const uint32_t offDx = r.U32();
     const size_t unit = wide ? 2 : 1;
@@ -148,7 +153,7 @@ void EmrText(MetafilePlayer& player, bool wide, const ByteReader& rec, ByteReade
     ByteReader s = rec.Sub(offString, chars * unit);
     QVector<double> dx;
     if (offDx != 0 && chars > 0) {
-        const size_t step = (options & 0x2000) ? 8 : 4;  // ETO_PDY: x and y advances
+        const size_t step = (options & textopt::kPdy) ? 8 : 4;
         if (offDx <= rec.Size() && (rec.Size() - offDx) / step >= chars) {
             ByteReader d = rec.From(offDx);
             for (uint32_t i = 0; i < chars; ++i) {
@@ -157,7 +162,8 @@ void EmrText(MetafilePlayer& player, bool wide, const ByteReader& rec, ByteReade
             }
         }
     }
-    const QRectF* clipRect = (!noRect && (options & 0x6)) ? &rect : nullptr;
+    const QRectF* clipRect =
+        (!noRect && (options & (textopt::kOpaque | textopt::kClipped))) ? &rect : nullptr;
     if (wide) {
         QString text;
         text.reserve(static_cast<qsizetype>(chars));
@@ -176,8 +182,8 @@ void TextRecord(MetafilePlayer& player, uint32_t type, const ByteReader& rec, By
     r.U32();     // graphics mode
     r.F32();
     r.F32();
-    const bool wide = type == 84 || type == 97;
-    if (type == 83 || type == 84) {
+    const bool wide = type == emr::ExtTextOutW || type == emr::PolyTextOutW;
+    if (type == emr::ExtTextOutA || type == emr::ExtTextOutW) {
         EmrText(player, wide, rec, r);
         return;
     }
@@ -195,9 +201,9 @@ void SmallTextRecord(MetafilePlayer& player, ByteReader& r) {
     r.F32();
     r.F32();
     QRectF rect;
-    if (!(options & 0x100)) rect = ReadRect(r);
+    if (!(options & textopt::kNoRect)) rect = ReadRect(r);
     if (chars > r.Remaining()) throw EInvalidGraphic("text beyond the record");
-    if (options & 0x200) {
+    if (options & textopt::kSmallChars) {
         QByteArray bytes(reinterpret_cast<const char*>(r.Bytes(chars)),
                          static_cast<qsizetype>(chars));
         player.TextOutBytes(p, bytes, {}, options, nullptr);
@@ -214,18 +220,18 @@ void RegionRecord(MetafilePlayer& player, uint32_t type, ByteReader& r) {
     r.Skip(16);  // bounds
     const uint32_t size = r.U32();
     GdiBrush brush;
-    if ((type == 71 || type == 72) && !player.BrushAt(r.U32(), brush)) return;
+    if ((type == emr::FillRgn || type == emr::FrameRgn) && !player.BrushAt(r.U32(), brush)) return;
     QSizeF frame;
-    if (type == 72) {
+    if (type == emr::FrameRgn) {
         const int32_t w = r.I32(), h = r.I32();
         frame = QSizeF(w, h);
     }
     const QPainterPath region = ReadRegion(r.Sub(r.Pos(), size));
-    if (type == 71)
+    if (type == emr::FillRgn)
         player.FillRegion(region, brush);
-    else if (type == 72)
+    else if (type == emr::FrameRgn)
         player.FrameRegion(region, brush, frame);
-    else if (type == 73)
+    else if (type == emr::InvertRgn)
         player.InvertRegion(region);
     else
         player.PaintRegion(region);
@@ -242,25 +248,26 @@ void BltRecord(MetafilePlayer& player, uint32_t type, const ByteReader& rec, Byt
     const uint32_t usage = r.U32();
     const uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
     int32_t cxSrc = cxDest, cySrc = cyDest;
-    if (type != 76) {
+    if (type != emr::BitBlt) {
         cxSrc = r.I32();
         cySrc = r.I32();
     }
     const QRectF dest(xDest, yDest, cxDest, cyDest);
-    if (type == 76 && cbBmi == 0) {
+    if (type == emr::BitBlt && cbBmi == 0) {
         player.PatBlt(dest, rop);
         return;
     }
-    const bool alpha = type == 114 && ((rop >> 24) & 1);
+    // AlphaBlend carries its blend function where the others have a raster operation.
+    const bool alpha = type == emr::AlphaBlend && ((rop >> 24) & 1);
     QImage img = ReadBitmap(rec, offBmi, cbBmi, offBits, cbBits, usage, alpha);
     if (img.isNull()) {
-        if (type == 77) player.PatBlt(dest, rop);
+        if (type == emr::StretchBlt) player.PatBlt(dest, rop);
         return;
     }
     const QRectF source(xSrc, ySrc, cxSrc, cySrc);
-    if (type == 114) {
+    if (type == emr::AlphaBlend) {
         player.AlphaBlend(img, source, dest, static_cast<int>((rop >> 16) & 0xff));
-    } else if (type == 116) {
+    } else if (type == emr::TransparentBlt) {
         // The colour that shows through.
         const QRgb key = qRgb(rop & 0xff, (rop >> 8) & 0xff, (rop >> 16) & 0xff);
         img = img.convertToFormat(QImage::Format_ARGB32);
@@ -269,7 +276,7 @@ void BltRecord(MetafilePlayer& player, uint32_t type, const ByteReader& rec, Byt
             for (int x = 0; x < img.width(); ++x)
                 if ((line[x] & 0xffffff) == (key & 0xffffff)) line[x] = 0;
         }
-        player.Blt(img, source, dest, 0x00cc0020);
+        player.Blt(img, source, dest, rop::kSrcCopyCode);
     } else {
         player.Blt(img, source, dest, rop);
     }
@@ -320,12 +327,13 @@ void ExtCreatePen(MetafilePlayer& player, const ByteReader& rec, ByteReader& r) 
     o.pen.color = ReadColorRef(r);
     r.U32();  // hatch
     const uint32_t entries = r.U32();
-    if ((o.pen.style & 0xf) == 7) {
+    if ((o.pen.style & gdiobj::kPenStyleMask) == gdiobj::UserStyle) {
         for (uint32_t i = 0; i < entries && i < 64 && r.Has(4); ++i)
             o.pen.userDashes.append(r.U32());
     }
-    if (brushStyle == 1) o.pen.style = (o.pen.style & ~0xfu) | 5;
-    if (!(o.pen.style & 0x10000)) o.pen.width = 0;  // cosmetic pens are one pixel wide
+    if (brushStyle == GdiBrush::Null)
+        o.pen.style = (o.pen.style & ~gdiobj::kPenStyleMask) | gdiobj::PenNull;
+    if (!(o.pen.style & gdiobj::Geometric)) o.pen.width = 0;  // cosmetic pens are one pixel wide
     player.PutObject(index, std::move(o));
 }
 
@@ -335,107 +343,107 @@ void PlayEmfRecord(MetafilePlayer& player, uint32_t type, ByteReader rec) {
     ByteReader r = rec.From(8);
     PlayerState& s = player.State();
     switch (type) {
-        case 2:
-        case 3:
-        case 4:
-        case 5:
-        case 6:
-        case 85:
-        case 86:
-        case 87:
-        case 88:
-        case 89:
+        case emr::PolyBezier:
+        case emr::Polygon:
+        case emr::Polyline:
+        case emr::PolyBezierTo:
+        case emr::PolylineTo:
+        case emr::PolyBezier16:
+        case emr::Polygon16:
+        case emr::Polyline16:
+        case emr::PolyBezierTo16:
+        case emr::PolylineTo16:
             PolyRecord(player, type, r);
             break;
-        case 7:
-        case 8:
-        case 90:
-        case 91:
+        case emr::PolyPolyline:
+        case emr::PolyPolygon:
+        case emr::PolyPolyline16:
+        case emr::PolyPolygon16:
             PolyPolyRecord(player, type, r);
             break;
-        case 56:
-        case 92:
+        case emr::PolyDraw:
+        case emr::PolyDraw16:
             PolyDrawRecord(player, type, r);
             break;
-        case 9: {
+        case emr::SetWindowExtEx: {
             const int32_t cx = r.I32(), cy = r.I32();
             player.SetWindowExt(QSizeF(cx, cy));
             break;
         }
-        case 10:
+        case emr::SetWindowOrgEx:
             player.SetWindowOrg(ReadPoint(r));
             break;
-        case 11: {
+        case emr::SetViewportExtEx: {
             const int32_t cx = r.I32(), cy = r.I32();
             player.SetViewportExt(QSizeF(cx, cy));
             break;
         }
-        case 12:
+        case emr::SetViewportOrgEx:
             player.SetViewportOrg(ReadPoint(r));
             break;
-        case 17:
+        case emr::SetMapMode:
             player.SetMapMode(static_cast<int>(r.U32()));
             break;
-        case 18:
+        case emr::SetBkMode:
             s.bkMode = static_cast<int>(r.U32());
             break;
-        case 19:
+        case emr::SetPolyFillMode:
             s.polyFillMode = static_cast<int>(r.U32());
             break;
-        case 20:
+        case emr::SetRop2:
             s.rop2 = static_cast<int>(r.U32());
             break;
-        case 21:
+        case emr::SetStretchBltMode:
             s.stretchMode = static_cast<int>(r.U32());
             break;
-        case 22:
+        case emr::SetTextAlign:
             s.textAlign = r.U32();
             break;
-        case 24:
+        case emr::SetTextColor:
             s.textColor = ReadColorRef(r);
             break;
-        case 25:
+        case emr::SetBkColor:
             s.bkColor = ReadColorRef(r);
             break;
-        case 26:
+        case emr::OffsetClipRgn:
             player.OffsetClip(ReadPoint(r));
             break;
-        case 27:
+        case emr::MoveToEx:
             player.MoveTo(ReadPoint(r));
             break;
-        case 29:
+        case emr::ExcludeClipRect:
             player.ExcludeClipRect(ReadRect(r));
             break;
-        case 30:
+        case emr::IntersectClipRect:
             player.IntersectClipRect(ReadRect(r));
             break;
-        case 31:
-        case 32: {
+        case emr::ScaleViewportExtEx:
+        case emr::ScaleWindowExtEx: {
             const int32_t xNum = r.I32(), xDen = r.I32(), yNum = r.I32(), yDen = r.I32();
-            if (type == 31)
+            if (type == emr::ScaleViewportExtEx)
                 player.ScaleViewportExt(xNum, xDen, yNum, yDen);
             else
                 player.ScaleWindowExt(xNum, xDen, yNum, yDen);
             break;
         }
-        case 33:
+        case emr::SaveDC:
             player.SaveDC();
             break;
-        case 34:
+        case emr::RestoreDC:
             player.RestoreDC(r.I32());
             break;
-        case 35:
+        case emr::SetWorldTransform:
             player.SetWorldTransform(ReadXForm(r));
             break;
-        case 36: {
+        case emr::ModifyWorldTransform: {
             const QTransform t = ReadXForm(r);
             player.ModifyWorldTransform(t, static_cast<int>(r.U32()));
             break;
         }
-        case 37:
+        case emr::SelectObject:
             player.SelectObject(r.U32());
             break;
-        case 38: {
+        case emr::CreatePen: {
             const uint32_t index = r.U32();
             GdiObject o;
             o.kind = GdiObject::Kind::Pen;
@@ -443,7 +451,7 @@ void PlayEmfRecord(MetafilePlayer& player, uint32_t type, ByteReader rec) {
             player.PutObject(index, std::move(o));
             break;
         }
-        case 39: {
+        case emr::CreateBrushIndirect: {
             const uint32_t index = r.U32();
             GdiObject o;
             o.kind = GdiObject::Kind::Brush;
@@ -451,90 +459,90 @@ void PlayEmfRecord(MetafilePlayer& player, uint32_t type, ByteReader rec) {
             player.PutObject(index, std::move(o));
             break;
         }
-        case 40:
+        case emr::DeleteObject:
             player.DeleteObject(r.U32());
             break;
-        case 41: {
+        case emr::AngleArc: {
             const QPointF c = ReadPoint(r);
             const uint32_t radius = r.U32();
             const double start = r.F32(), sweep = r.F32();
             player.AngleArc(c, radius, start, sweep);
             break;
         }
-        case 42:
+        case emr::Ellipse:
             player.Ellipse(ReadRect(r));
             break;
-        case 43:
+        case emr::Rectangle:
             player.Rectangle(ReadRect(r));
             break;
-        case 44: {
+        case emr::RoundRect: {
             const QRectF box = ReadRect(r);
             const int32_t cx = r.I32(), cy = r.I32();
             player.RoundRect(box, QSizeF(cx, cy));
             break;
         }
-        case 45:
-        case 46:
-        case 47:
-        case 55: {
+        case emr::Arc:
+        case emr::Chord:
+        case emr::Pie:
+        case emr::ArcTo: {
             const QRectF box = ReadRect(r);
             const QPointF start = ReadPoint(r);
             const QPointF end = ReadPoint(r);
-            const auto kind = type == 45   ? MetafilePlayer::ArcKind::Arc
-                              : type == 46 ? MetafilePlayer::ArcKind::Chord
-                              : type == 47 ? MetafilePlayer::ArcKind::Pie
-                                           : MetafilePlayer::ArcKind::ArcTo;
+            const auto kind = type == emr::Arc     ? MetafilePlayer::ArcKind::Arc
+                              : type == emr::Chord ? MetafilePlayer::ArcKind::Chord
+                              : type == emr::Pie   ? MetafilePlayer::ArcKind::Pie
+                                                   : MetafilePlayer::ArcKind::ArcTo;
             player.Arc(box, start, end, kind);
             break;
         }
-        case 54:
+        case emr::LineTo:
             player.LineTo(ReadPoint(r));
             break;
-        case 57:
+        case emr::SetArcDirection:
             s.arcClockwise = r.U32() == 2;
             break;
-        case 58: {
+        case emr::SetMiterLimit: {
             const uint32_t v = r.U32();
             if (v >= 1 && v <= 1000) s.miterLimit = v;
             break;
         }
-        case 59:
+        case emr::BeginPath:
             player.BeginPath();
             break;
-        case 60:
+        case emr::EndPath:
             player.EndPath();
             break;
-        case 61:
+        case emr::CloseFigure:
             player.CloseFigure();
             break;
-        case 62:
+        case emr::FillPath:
             player.FillPath();
             break;
-        case 63:
+        case emr::StrokeAndFillPath:
             player.StrokeAndFillPath();
             break;
-        case 64:
+        case emr::StrokePath:
             player.StrokePath();
             break;
-        case 65:
+        case emr::FlattenPath:
             player.FlattenPath();
             break;
-        case 66:
+        case emr::WidenPath:
             player.WidenPath();
             break;
-        case 67:
+        case emr::SelectClipPath:
             player.SelectClipPath(static_cast<int>(r.U32()));
             break;
-        case 68:
+        case emr::AbortPath:
             player.AbortPath();
             break;
-        case 71:
-        case 72:
-        case 73:
-        case 74:
+        case emr::FillRgn:
+        case emr::FrameRgn:
+        case emr::InvertRgn:
+        case emr::PaintRgn:
             RegionRecord(player, type, r);
             break;
-        case 75: {  // EXTSELECTCLIPRGN
+        case emr::ExtSelectClipRgn: {
             const uint32_t size = r.U32();
             const int mode = static_cast<int>(r.U32());
             if (size == 0) {
@@ -545,13 +553,13 @@ void PlayEmfRecord(MetafilePlayer& player, uint32_t type, ByteReader rec) {
             player.SelectClip(&region, mode);
             break;
         }
-        case 76:
-        case 77:
-        case 114:
-        case 116:
+        case emr::BitBlt:
+        case emr::StretchBlt:
+        case emr::AlphaBlend:
+        case emr::TransparentBlt:
             BltRecord(player, type, rec, r);
             break;
-        case 78: {  // MASKBLT: the source is drawn, its mask left aside
+        case emr::MaskBlt: {  // the source is drawn, its mask left aside
             r.Skip(16);
             const int32_t xDest = r.I32(), yDest = r.I32(), cxDest = r.I32(), cyDest = r.I32();
             const uint32_t rop = r.U32();
@@ -567,7 +575,7 @@ void PlayEmfRecord(MetafilePlayer& player, uint32_t type, ByteReader rec) {
                 player.Blt(img, QRectF(xSrc, ySrc, cxDest, cyDest), dest, rop & 0x00ffffff);
             break;
         }
-        case 79: {  // PLGBLT
+        case emr::PlgBlt: {
             r.Skip(16);
             const QPointF a = ReadPoint(r), b = ReadPoint(r), c = ReadPoint(r);
             const int32_t xSrc = r.I32(), ySrc = r.I32(), cxSrc = r.I32(), cySrc = r.I32();
@@ -575,10 +583,11 @@ void PlayEmfRecord(MetafilePlayer& player, uint32_t type, ByteReader rec) {
             const uint32_t usage = r.U32();
             const uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
             const QImage img = ReadBitmap(rec, offBmi, cbBmi, offBits, cbBits, usage);
-            player.BltTo(img, QRectF(xSrc, ySrc, cxSrc, cySrc), QPolygonF{a, b, c}, 0x00cc0020);
+            player.BltTo(img, QRectF(xSrc, ySrc, cxSrc, cySrc), QPolygonF{a, b, c},
+                         rop::kSrcCopyCode);
             break;
         }
-        case 80: {  // SETDIBITSTODEVICE
+        case emr::SetDIBitsToDevice: {
             r.Skip(16);
             const int32_t xDest = r.I32(), yDest = r.I32(), xSrc = r.I32(), ySrc = r.I32();
             const int32_t cx = r.I32(), cy = r.I32();
@@ -587,10 +596,10 @@ void PlayEmfRecord(MetafilePlayer& player, uint32_t type, ByteReader rec) {
             const QImage img = ReadBitmap(rec, offBmi, cbBmi, offBits, cbBits, usage);
             if (img.isNull()) break;
             player.Blt(img, FromBottom(img, xSrc, ySrc, cx, cy), QRectF(xDest, yDest, cx, cy),
-                       0x00cc0020);
+                       rop::kSrcCopyCode);
             break;
         }
-        case 81: {  // STRETCHDIBITS
+        case emr::StretchDIBits: {
             r.Skip(16);
             const int32_t xDest = r.I32(), yDest = r.I32(), xSrc = r.I32(), ySrc = r.I32();
             const int32_t cxSrc = r.I32(), cySrc = r.I32();
@@ -606,7 +615,7 @@ void PlayEmfRecord(MetafilePlayer& player, uint32_t type, ByteReader rec) {
             player.Blt(img, FromBottom(img, xSrc, ySrc, cxSrc, cySrc), dest, rop);
             break;
         }
-        case 82: {
+        case emr::ExtCreateFontIndirectW: {
             const uint32_t index = r.U32();
             GdiObject o;
             o.kind = GdiObject::Kind::Font;
@@ -614,17 +623,17 @@ void PlayEmfRecord(MetafilePlayer& player, uint32_t type, ByteReader rec) {
             player.PutObject(index, std::move(o));
             break;
         }
-        case 83:
-        case 84:
-        case 96:
-        case 97:
+        case emr::ExtTextOutA:
+        case emr::ExtTextOutW:
+        case emr::PolyTextOutA:
+        case emr::PolyTextOutW:
             TextRecord(player, type, rec, r);
             break;
-        case 108:
+        case emr::SmallTextOut:
             SmallTextRecord(player, r);
             break;
-        case 93:
-        case 94: {  // CREATEMONOBRUSH, CREATEDIBPATTERNBRUSHPT
+        case emr::CreateMonoBrush:
+        case emr::CreateDIBPatternBrushPt: {
             const uint32_t index = r.U32();
             const uint32_t usage = r.U32();
             const uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
@@ -635,7 +644,7 @@ void PlayEmfRecord(MetafilePlayer& player, uint32_t type, ByteReader rec) {
                 o.brush.pattern = ReadBitmap(rec, offBmi, cbBmi, offBits, cbBits, usage);
             } catch (const EInvalidGraphic&) {
             }
-            o.brush.monochrome = type == 93 || o.brush.pattern.colorCount() == 2;
+            o.brush.monochrome = type == emr::CreateMonoBrush || o.brush.pattern.colorCount() == 2;
             if (o.brush.pattern.isNull()) {
                 o.brush.style = GdiBrush::Solid;
                 o.brush.color = QColor(0x80, 0x80, 0x80);
@@ -643,18 +652,18 @@ void PlayEmfRecord(MetafilePlayer& player, uint32_t type, ByteReader rec) {
             player.PutObject(index, std::move(o));
             break;
         }
-        case 95:
+        case emr::ExtCreatePen:
             ExtCreatePen(player, rec, r);
             break;
-        case 118:
+        case emr::GradientFill:
             GradientRecord(player, r);
             break;
-        case 15: {
+        case emr::SetPixelV: {
             const QPointF p = ReadPoint(r);
             player.SetPixel(p, ReadColorRef(r));
             break;
         }
-        case 49: {  // CREATEPALETTE: an object slot, nothing drawn
+        case emr::CreatePalette: {  // an object slot, nothing drawn
             const uint32_t index = r.U32();
             GdiObject o;
             o.kind = GdiObject::Kind::Palette;

@@ -120,6 +120,21 @@ class MetafilePlayer {
     void GradientRect(const QRectF& r, const QColor& c1, const QColor& c2, bool vertical);
     void GradientTriangle(const QPolygonF& tri, const QColor (&colors)[3]);
 
+    // Drawing already in device space, for EMF+: checked and budgeted like the rest.
+    void FillDevicePath(const QPainterPath& path, const SinkBrush& brush);
+    void StrokeDevicePath(const QPainterPath& path, const SinkPen& pen);
+    void DrawDeviceText(const SinkText& text, const QRectF& deviceBounds);
+    void DrawDeviceImage(const QImage& image, const QRectF& source, const QPolygonF& target);
+    // A clip in device space that bypasses the GDI state (null: none); RestoreClip puts the GDI
+    // clip back.
+    void SetDeviceClip(const QPainterPath* clip);
+    void RestoreClip() { ApplyClip(); }
+    const QRectF& Frame() const { return frame_; }
+    // The sink itself, for a metafile drawn inside this one by its own player and budget.
+    MetafileSink& Sink() { return sink_; }
+    // A rectangle far larger than the frame: "everywhere" when a clip is complemented.
+    QPainterPath FrameRect() const;
+
   private:
     void PushPath(const QPainterPath& devicePath, bool closed);
     void DrawShape(const QPainterPath& logicalPath, bool closed);
@@ -133,7 +148,6 @@ class MetafilePlayer {
     void TextOut(QPointF p, const QString& text, const QVector<double>& dxPerChar, uint32_t options,
                  const QRectF* rect);
     double DeviceScale();
-    QPainterPath FrameRect() const;
     Qt::FillRule FillRule() const;
 
     MetafileSink& sink_;

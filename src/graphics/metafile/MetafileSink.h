@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBrush>
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -25,15 +26,17 @@ struct SinkPen {
     SinkRop rop = SinkRop::Copy;
 };
 
-// A brush: solid, hatched or a pattern picture.
+// A brush: solid, hatched, a pattern picture, or a gradient (EMF+).
 struct SinkBrush {
-    enum class Kind { Solid, Hatch, Pattern };
+    enum class Kind { Solid, Hatch, Pattern, Gradient };
     Kind kind = Kind::Solid;
     QColor color = Qt::white;
     Qt::BrushStyle hatch = Qt::HorPattern;
     bool opaqueBackground = false;  // hatches: fill the gaps with background
     QColor background = Qt::white;
     QImage pattern;
+    QBrush gradient;  // Gradient: the gradient with its transform to device space; color is a
+                      // colour of its middle, for sinks that draw no gradients
     SinkRop rop = SinkRop::Copy;
 };
 

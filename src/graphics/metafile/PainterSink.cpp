@@ -121,6 +121,9 @@ void PainterSink::FillPath(const QPainterPath& path, const SinkBrush& brush) {
             }
             painter_.setBrush(QBrush(color, brush.hatch));
             break;
+        case SinkBrush::Kind::Gradient:
+            painter_.setBrush(brush.gradient);
+            break;
         case SinkBrush::Kind::Pattern:
             if (brush.pattern.isNull()) {
                 painter_.setBrush(color);

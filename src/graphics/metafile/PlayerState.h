@@ -7,20 +7,16 @@
 #include <optional>
 
 #include "GdiObjects.h"
+#include "MapMode.h"
+#include "RasterOp.h"
+#include "TextOptions.h"
 
 // The drawing state of a device context: what SaveDC keeps and RestoreDC brings back.
 struct PlayerState {
-    enum MapMode {
-        Text = 1,
-        LoMetric,
-        HiMetric,
-        LoEnglish,
-        HiEnglish,
-        Twips,
-        Isotropic,
-        Anisotropic
-    };
-    int mapMode = Text;
+    // SetPolyFillMode.
+    static constexpr int kAlternate = 1, kWinding = 2;
+
+    int mapMode = mapmode::Text;
     QPointF windowOrg{0, 0};
     QSizeF windowExt{1, 1};
     QPointF viewportOrg{0, 0};
@@ -33,10 +29,10 @@ struct PlayerState {
 
     QColor textColor = Qt::black;
     QColor bkColor = Qt::white;
-    int bkMode = 2;  // 1 transparent, 2 opaque
+    int bkMode = textopt::kOpaqueBackground;
     uint32_t textAlign = 0;
-    int polyFillMode = 1;  // 1 alternate, 2 winding
-    int rop2 = 13;         // R2_COPYPEN
+    int polyFillMode = kAlternate;
+    int rop2 = rop::CopyPen;
     int stretchMode = 1;
     bool arcClockwise = false;
     double miterLimit = 10;

@@ -13,6 +13,11 @@ QString Pt(QPointF p) {
     return Num(p.x()) + QLatin1Char(',') + Num(p.y());
 }
 
+// #rrggbb, or #aarrggbb when the colour is not opaque.
+QString ColorName(const QColor& c) {
+    return c.name(c.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb);
+}
+
 const char* RopName(SinkRop rop) {
     switch (rop) {
         case SinkRop::Copy:
@@ -71,7 +76,7 @@ void RecordingSink::FillPath(const QPainterPath& path, const SinkBrush& b) {
     QString kind;
     switch (b.kind) {
         case SinkBrush::Kind::Solid:
-            kind = QStringLiteral("solid ") + b.color.name();
+            kind = QStringLiteral("solid ") + ColorName(b.color);
             break;
         case SinkBrush::Kind::Hatch:
             kind = QStringLiteral("hatch%1 %2%3")
@@ -80,6 +85,18 @@ void RecordingSink::FillPath(const QPainterPath& path, const SinkBrush& b) {
                                                 ? QStringLiteral(" on ") + b.background.name()
                                                 : QString());
             break;
+        case SinkBrush::Kind::Gradient: {
+            const QGradient* g = b.gradient.gradient();
+            QStringList stops;
+            if (g)
+                for (const QGradientStop& s : g->stops())
+                    stops << Num(s.first) + QLatin1Char(':') + ColorName(s.second);
+            kind = QStringLiteral("gradient %1 %2")
+                       .arg(QLatin1String(g && g->type() == QGradient::RadialGradient ? "radial"
+                                                                                      : "linear"),
+                            stops.join(QLatin1Char('/')));
+            break;
+        }
         case SinkBrush::Kind::Pattern:
             kind = QStringLiteral("pattern %1x%2").arg(b.pattern.width()).arg(b.pattern.height());
             break;
@@ -94,7 +111,7 @@ void RecordingSink::StrokePath(const QPainterPath& path, const SinkPen& p) {
     QStringList dashes;
     for (qreal d : p.dashes) dashes << Num(d);
     calls_ << QStringLiteral("stroke %1 w=%2 style=%3 dashes=%4 cap=%5 join=%6 %7 %8")
-                  .arg(p.color.name(), Num(p.width))
+                  .arg(ColorName(p.color), Num(p.width))
                   .arg(static_cast<int>(p.style))
                   .arg(dashes.join(QLatin1Char('/')))
                   .arg(static_cast<int>(p.cap))

@@ -5,7 +5,9 @@
 #include "../ByteReader.h"
 #include "../Exception.h"
 #include "../Limits.h"
+#include "MetafileLog.h"
 #include "MetafilePlayer.h"
+#include "WmfRecordType.h"
 #include "WmfRecords.h"
 
 namespace {
@@ -74,15 +76,15 @@ WmfReader::WmfReader(const QByteArray& bytes) : bytes_(bytes) {
     const uint16_t type = r.U16();
     const uint16_t headerWords = r.U16();
     if ((type != 1 && type != 2) || headerWords != 9)
-        throw EInvalidGraphic("not a Windows metafile");
+        throw MetafileRefusal("Windows metafile", "not a Windows metafile");
     r.U16();  // version
     r.Skip(12);
     recordsStart_ = header + 18;
     if (!placeable_) ScanWindow();
-    if (natural_.isEmpty()) throw EInvalidGraphic("the metafile has no size");
+    if (natural_.isEmpty()) throw MetafileRefusal("Windows metafile", "the metafile has no size");
     if (static_cast<uint64_t>(natural_.width()) > Limits::kMaxSide ||
         static_cast<uint64_t>(natural_.height()) > Limits::kMaxSide)
-        throw EInvalidGraphic("the metafile is too large");
+        throw MetafileRefusal("Windows metafile", "the metafile is too large");
 }
 
 void WmfReader::ScanWindow() {
@@ -97,12 +99,12 @@ void WmfReader::ScanWindow() {
         const uint32_t words = r.U32();
         const uint16_t function = r.U16();
         if (words < 3 || uint64_t{words} * 2 > r.Size() - start) break;
-        if (function == 0) break;
+        if (function == wmr::Eof) break;
         ByteReader p = r.Sub(start + 6, size_t{words} * 2 - 6);
-        if (function == 0x020b && p.Has(4)) {
+        if (function == wmr::SetWindowOrg && p.Has(4)) {
             const int16_t y = p.I16();
             org = QPointF(p.I16(), y);
-        } else if (function == 0x020c && p.Has(4) && ext.isEmpty()) {
+        } else if (function == wmr::SetWindowExt && p.Has(4) && ext.isEmpty()) {
             const int16_t y = p.I16();
             ext = QSizeF(p.I16(), y);
         }
@@ -115,7 +117,7 @@ void WmfReader::ScanWindow() {
         BoundsSink bounds;
         Play(bounds);
         const QRectF b = bounds.Bounds().intersected(QRectF(-32768, -32768, 65536, 65536));
-        if (b.isEmpty()) throw EInvalidGraphic("the metafile draws nothing");
+        if (b.isEmpty()) throw MetafileRefusal("Windows metafile", "the metafile draws nothing");
         window_ = QRectF(QPointF(std::floor(b.left()), std::floor(b.top())),
                          QPointF(std::ceil(b.right()), std::ceil(b.bottom())));
         ext = window_.size();
@@ -134,7 +136,7 @@ void WmfReader::ScanWindow() {
 void WmfReader::Play(MetafileSink& sink) const {
     MetafilePlayer player(sink, QRectF(QPointF(0, 0), QSizeF(natural_)), kScreenDpi / 25.4);
     player.SetWindowToFrame(true);
-    player.SetMapMode(PlayerState::Anisotropic);
+    player.SetMapMode(mapmode::Anisotropic);
     player.SetWindowOrg(window_.topLeft());
     player.SetWindowExt(window_.size());
     ByteReader r(bytes_);
@@ -144,14 +146,19 @@ void WmfReader::Play(MetafileSink& sink) const {
         const size_t start = r.Pos();
         const uint32_t words = r.U32();
         const uint16_t function = r.U16();
-        if (words < 3 || uint64_t{words} * 2 > r.Size() - start) break;
-        if (function == 0) break;
-        ByteReader params = r.Sub(start + 6, size_t{words} * 2 - 6);
+        if (words < 3) break;
+        if (function == wmr::Eof) break;
+        // A last record cut short by the end of the file plays with what it has (bitmaps whose
+        // last rows are missing, as GDI+ writes the metafiles it embeds); then playing ends.
+        const bool cut = uint64_t{words} * 2 > r.Size() - start;
+        ByteReader params = r.Sub(start + 6, cut ? r.Size() - start - 6 : size_t{words} * 2 - 6);
         try {
             PlayWmfRecord(player, function, params);
-        } catch (const EInvalidGraphic&) {
+        } catch (const EInvalidGraphic& e) {
             // A record shorter than its parameters is passed over.
+            LogRecordPassedOver("WMF", wmr::Name(function), start, e);
         }
+        if (cut) break;
         r.Seek(start + size_t{words} * 2);
     }
     player.Finish();

@@ -4,10 +4,14 @@
 
 #include "../Exception.h"
 #include "../Limits.h"
+#include "ClipMode.h"
 #include "DibImage.h"
 #include "MetafilePlayer.h"
+#include "RasterOp.h"
 #include "RecordFields.h"
 #include "TextDecoding.h"
+#include "TextOptions.h"
+#include "WmfRecordType.h"
 
 namespace {
 
@@ -90,7 +94,7 @@ void ExtTextOutRecord(MetafilePlayer& player, ByteReader& r) {
     const uint16_t options = r.U16();
     QRectF rect;
     bool hasRect = false;
-    if ((options & 0x6) && r.Has(8)) {
+    if ((options & (textopt::kOpaque | textopt::kClipped)) && r.Has(8)) {
         const int16_t left = r.I16(), top = r.I16(), right = r.I16(), bottom = r.I16();
         rect = QRectF(QPointF(left, top), QPointF(right, bottom));
         hasRect = true;
@@ -110,13 +114,15 @@ void RegionRecord(MetafilePlayer& player, uint16_t function, ByteReader& r) {
     const GdiObject* region = player.Object(r.U16());
     if (!region || region->kind != GdiObject::Kind::Region) return;
     GdiBrush brush;
-    if ((function == 0x0228 || function == 0x0429) && !player.BrushAt(r.U16(), brush)) return;
-    if (function == 0x0228) {
+    if ((function == wmr::FillRegion || function == wmr::FrameRegion) &&
+        !player.BrushAt(r.U16(), brush))
+        return;
+    if (function == wmr::FillRegion) {
         player.FillRegion(region->region, brush);
-    } else if (function == 0x0429) {
+    } else if (function == wmr::FrameRegion) {
         const int16_t h = r.I16(), w = r.I16();
         player.FrameRegion(region->region, brush, QSizeF(w, h));
-    } else if (function == 0x012a) {
+    } else if (function == wmr::InvertRegion) {
         player.InvertRegion(region->region);
     } else {
         player.PaintRegion(region->region);
@@ -127,7 +133,7 @@ void RegionRecord(MetafilePlayer& player, uint16_t function, ByteReader& r) {
 // without one, and then paints with the brush.
 void BltRecord(MetafilePlayer& player, uint16_t function, ByteReader& r, size_t words) {
     const bool noBitmap = words == static_cast<size_t>((function >> 8) + 3);
-    const bool stretch = function == 0x0b41 || function == 0x0b23;
+    const bool stretch = function == wmr::DibStretchBlt || function == wmr::StretchBlt;
     const uint32_t rop = r.U32();
     int16_t srcH = 0, srcW = 0;
     if (stretch) {
@@ -148,7 +154,7 @@ void BltRecord(MetafilePlayer& player, uint16_t function, ByteReader& r, size_t 
         srcW = w;
     }
     const PlayerState& s = player.State();
-    const QImage img = (function == 0x0940 || function == 0x0b41)
+    const QImage img = (function == wmr::DibBitBlt || function == wmr::DibStretchBlt)
                            ? DecodePackedDib(r.From(r.Pos()), false)
                            : DecodeBitmap16(r.From(r.Pos()), s.textColor.rgb(), s.bkColor.rgb());
     player.Blt(img, QRectF(xSrc, ySrc, srcW, srcH), destRect, rop);
@@ -160,135 +166,135 @@ void PlayWmfRecord(MetafilePlayer& player, uint16_t function, ByteReader r) {
     PlayerState& s = player.State();
     const size_t words = r.Size() / 2 + 3;
     switch (function) {
-        case 0x0201:
+        case wmr::SetBkColor:
             s.bkColor = ReadColorRef(r);
             break;
-        case 0x0102:
+        case wmr::SetBkMode:
             s.bkMode = r.U16();
             break;
-        case 0x0103:
+        case wmr::SetMapMode:
             player.SetMapMode(r.U16());
             break;
-        case 0x0104:
+        case wmr::SetRop2:
             s.rop2 = r.U16();
             break;
-        case 0x0106:
+        case wmr::SetPolyFillMode:
             s.polyFillMode = r.U16();
             break;
-        case 0x0107:
+        case wmr::SetStretchBltMode:
             s.stretchMode = r.U16();
             break;
-        case 0x0108:
+        case wmr::SetTextCharExtra:
             s.textCharExtra = r.I16();
             break;
-        case 0x0209:
+        case wmr::SetTextColor:
             s.textColor = ReadColorRef(r);
             break;
-        case 0x020b:
+        case wmr::SetWindowOrg:
             player.SetWindowOrg(ReadPointYX(r));
             break;
-        case 0x020c: {
+        case wmr::SetWindowExt: {
             const QPointF e = ReadPointYX(r);
             player.SetWindowExt(QSizeF(e.x(), e.y()));
             break;
         }
-        case 0x020d:
+        case wmr::SetViewportOrg:
             player.SetViewportOrg(ReadPointYX(r));
             break;
-        case 0x020e: {
+        case wmr::SetViewportExt: {
             const QPointF e = ReadPointYX(r);
             player.SetViewportExt(QSizeF(e.x(), e.y()));
             break;
         }
-        case 0x020f:
+        case wmr::OffsetWindowOrg:
             player.SetWindowOrg(s.windowOrg + ReadPointYX(r));
             break;
-        case 0x0211:
+        case wmr::OffsetViewportOrg:
             player.SetViewportOrg(s.viewportOrg + ReadPointYX(r));
             break;
-        case 0x0410: {
+        case wmr::ScaleWindowExt: {
             const int16_t yDen = r.I16(), yNum = r.I16(), xDen = r.I16(), xNum = r.I16();
             player.ScaleWindowExt(xNum, xDen, yNum, yDen);
             break;
         }
-        case 0x0412: {
+        case wmr::ScaleViewportExt: {
             const int16_t yDen = r.I16(), yNum = r.I16(), xDen = r.I16(), xNum = r.I16();
             player.ScaleViewportExt(xNum, xDen, yNum, yDen);
             break;
         }
-        case 0x0213:
+        case wmr::LineTo:
             player.LineTo(ReadPointYX(r));
             break;
-        case 0x0214:
+        case wmr::MoveTo:
             player.MoveTo(ReadPointYX(r));
             break;
-        case 0x0415:
+        case wmr::ExcludeClipRect:
             player.ExcludeClipRect(ReadRectBRTL(r));
             break;
-        case 0x0416:
+        case wmr::IntersectClipRect:
             player.IntersectClipRect(ReadRectBRTL(r));
             break;
-        case 0x0817:
-        case 0x0830:
-        case 0x081a: {
+        case wmr::Arc:
+        case wmr::Chord:
+        case wmr::Pie: {
             const QPointF end = ReadPointYX(r);
             const QPointF start = ReadPointYX(r);
             const QRectF box = ReadRectBRTL(r);
-            const auto kind = function == 0x0817   ? MetafilePlayer::ArcKind::Arc
-                              : function == 0x0830 ? MetafilePlayer::ArcKind::Chord
-                                                   : MetafilePlayer::ArcKind::Pie;
+            const auto kind = function == wmr::Arc     ? MetafilePlayer::ArcKind::Arc
+                              : function == wmr::Chord ? MetafilePlayer::ArcKind::Chord
+                                                       : MetafilePlayer::ArcKind::Pie;
             player.Arc(box, start, end, kind);
             break;
         }
-        case 0x0418:
+        case wmr::Ellipse:
             player.Ellipse(ReadRectBRTL(r));
             break;
-        case 0x041b:
+        case wmr::Rectangle:
             player.Rectangle(ReadRectBRTL(r));
             break;
-        case 0x061c: {
+        case wmr::RoundRect: {
             const int16_t h = r.I16(), w = r.I16();
             player.RoundRect(ReadRectBRTL(r), QSizeF(w, h));
             break;
         }
-        case 0x061d: {
+        case wmr::PatBlt: {
             const uint32_t rop = r.U32();
             const int16_t h = r.I16(), w = r.I16();
             const QPointF p = ReadPointYX(r);
             player.PatBlt(QRectF(p, QSizeF(w, h)), rop);
             break;
         }
-        case 0x001e:
+        case wmr::SaveDC:
             player.SaveDC();
             break;
-        case 0x0127:
+        case wmr::RestoreDC:
             player.RestoreDC(r.I16());
             break;
-        case 0x041f: {
+        case wmr::SetPixel: {
             const QColor c = ReadColorRef(r);
             player.SetPixel(ReadPointYX(r), c);
             break;
         }
-        case 0x0220:
+        case wmr::OffsetClipRgn:
             player.OffsetClip(ReadPointYX(r));
             break;
-        case 0x0521:
+        case wmr::TextOut:
             TextOutRecord(player, r);
             break;
-        case 0x0a32:
+        case wmr::ExtTextOut:
             ExtTextOutRecord(player, r);
             break;
-        case 0x0324:
-        case 0x0325: {
+        case wmr::Polygon:
+        case wmr::Polyline: {
             const uint16_t n = r.U16();
             const QPolygonF points = ReadPoints(r, n);
-            if (function == 0x0324)
+            if (function == wmr::Polygon)
                 player.Polygon(points);
             else
                 player.Polyline(points);
             break;
         }
-        case 0x0538: {
+        case wmr::PolyPolygon: {
             const uint16_t n = r.U16();
             if (!r.Has(size_t{n} * 2)) break;
             std::vector<uint16_t> counts(n);
@@ -298,38 +304,38 @@ void PlayWmfRecord(MetafilePlayer& player, uint16_t function, ByteReader r) {
             player.PolyPolygon(polys);
             break;
         }
-        case 0x0228:
-        case 0x0429:
-        case 0x012a:
-        case 0x012b:
+        case wmr::FillRegion:
+        case wmr::FrameRegion:
+        case wmr::InvertRegion:
+        case wmr::PaintRegion:
             RegionRecord(player, function, r);
             break;
-        case 0x012c: {  // SELECTCLIPREGION
+        case wmr::SelectClipRegion: {
             const GdiObject* rg = player.Object(r.U16());
             if (!rg || rg->kind != GdiObject::Kind::Region) {
-                player.SelectClip(nullptr, 5);
+                player.SelectClip(nullptr, clipmode::Copy);
                 break;
             }
             const QPainterPath device = player.Transform().map(rg->region);
-            player.SelectClip(&device, 5);
+            player.SelectClip(&device, clipmode::Copy);
             break;
         }
-        case 0x012d:
+        case wmr::SelectObject:
             player.SelectObject(r.U16());
             break;
-        case 0x012e:
+        case wmr::SetTextAlign:
             s.textAlign = r.U16();
             break;
-        case 0x01f0:
+        case wmr::DeleteObject:
             player.DeleteObject(r.U16());
             break;
-        case 0x0940:
-        case 0x0b41:
-        case 0x0922:
-        case 0x0b23:
+        case wmr::DibBitBlt:
+        case wmr::DibStretchBlt:
+        case wmr::BitBlt:
+        case wmr::StretchBlt:
             BltRecord(player, function, r, words);
             break;
-        case 0x0f43: {  // STRETCHDIB
+        case wmr::StretchDib: {
             const uint32_t rop = r.U32();
             const uint16_t usage = r.U16();
             const int16_t srcH = r.I16(), srcW = r.I16(), ySrc = r.I16(), xSrc = r.I16();
@@ -340,7 +346,7 @@ void PlayWmfRecord(MetafilePlayer& player, uint16_t function, ByteReader r) {
                        rop);
             break;
         }
-        case 0x0d33: {  // SETDIBTODEV
+        case wmr::SetDibToDev: {
             const uint16_t usage = r.U16();
             r.U16();
             r.U16();
@@ -348,20 +354,20 @@ void PlayWmfRecord(MetafilePlayer& player, uint16_t function, ByteReader r) {
             const QPointF dest = ReadPointYX(r);
             const QImage img = DecodePackedDib(r.From(r.Pos()), usage == 1);
             player.Blt(img, FromBottom(img, xSrc, ySrc, w, h), QRectF(dest, QSizeF(w, h)),
-                       0x00cc0020);
+                       rop::kSrcCopyCode);
             break;
         }
-        case 0x02fa: {  // CREATEPENINDIRECT
+        case wmr::CreatePenIndirect: {
             GdiObject o;
             o.kind = GdiObject::Kind::Pen;
             o.pen = ReadLogPen(r, false);
             player.AddObject(std::move(o));
             break;
         }
-        case 0x02fc:  // CREATEBRUSHINDIRECT
+        case wmr::CreateBrushIndirect:
             AddBrush(player, ReadLogBrush(r, false));
             break;
-        case 0x0142: {  // DIBCREATEPATTERNBRUSH
+        case wmr::DibCreatePatternBrush: {
             GdiBrush b;
             b.style = GdiBrush::DibPattern;
             r.U16();
@@ -376,20 +382,20 @@ void PlayWmfRecord(MetafilePlayer& player, uint16_t function, ByteReader r) {
             AddBrush(player, b);
             break;
         }
-        case 0x01f9: {  // CREATEPATTERNBRUSH: an old device bitmap, drawn as grey
+        case wmr::CreatePatternBrush: {  // an old device bitmap, drawn as grey
             GdiBrush b;
             b.color = QColor(0x80, 0x80, 0x80);
             AddBrush(player, b);
             break;
         }
-        case 0x02fb: {  // CREATEFONTINDIRECT
+        case wmr::CreateFontIndirect: {
             GdiObject o;
             o.kind = GdiObject::Kind::Font;
             o.font = ReadFont(r);
             player.AddObject(std::move(o));
             break;
         }
-        case 0x06ff: {  // CREATEREGION
+        case wmr::CreateRegion: {
             GdiObject o;
             o.kind = GdiObject::Kind::Region;
             try {
@@ -399,7 +405,7 @@ void PlayWmfRecord(MetafilePlayer& player, uint16_t function, ByteReader r) {
             player.AddObject(std::move(o));
             break;
         }
-        case 0x00f7: {  // CREATEPALETTE: kept only to number the objects that follow
+        case wmr::CreatePalette: {  // kept only to number the objects that follow
             GdiObject o;
             o.kind = GdiObject::Kind::Palette;
             player.AddObject(std::move(o));

@@ -395,6 +395,7 @@ void WmfWriterSink::FillPath(const QPainterPath& path, const SinkBrush& brush) {
     QByteArray b;
     switch (brush.kind) {
         case SinkBrush::Kind::Solid:
+        case SinkBrush::Kind::Gradient:  // a WMF has no gradients: the middle colour stands in
             Put16(b, 0);
             PutColor(b, brush.color);
             Put16(b, 0);
