@@ -260,7 +260,7 @@ class TestDriveBox : public QObject {
         QTRY_COMPARE(form->windowTitle(), caption);
         QCOMPARE(form->FileListBox1->Items(), std::vector<std::string>{"pic.bmp"});
         QCOMPARE(form->Pictures.size(), size_t(1));
-        QVERIFY(form->PictureAt(0));
+        QTRY_VERIFY(form->PictureAt(0));  // it arrives from the background load
 
         // The program's working folder is the volume's root: only a detaching unmount (as a
         // forced eject) takes it away now.

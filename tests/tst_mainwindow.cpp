@@ -105,6 +105,8 @@ class TestMainWindow : public QObject {
         form->PathDir->SetPath(folder, true);
         emit form->PathDir->OnChange(nullptr);
         WaitForTheTree();  // a real tree reports its own change 50 ms later
+        // The pictures arrive in the background; the tests check the state a load ends in.
+        QTRY_VERIFY_WITH_TIMEOUT(!form->Loading(), 30000);
     }
     // Lets the tree's pending change report (if any) arrive, however late its timer fires.
     void WaitForTheTree() {
