@@ -44,3 +44,10 @@ size_t HugePageBytes();
 
 // The extension of the last path component, without the dot, in lower case ASCII; "" if none.
 std::string LowerExtension(const std::string& path);
+
+// The process's working folder as the kernel gives its bytes; "/" when it cannot be had.
+std::string WorkingFolder();
+
+// The path made absolute against the working folder, with ".", ".." and repeated separators
+// resolved by its text alone (links are not followed) and no trailing separator; bytes throughout.
+std::string AbsolutePath(const std::string& path);

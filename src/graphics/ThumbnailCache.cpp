@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "FileIO.h"
 #include "Limits.h"
 #include "thumbnails/ThumbnailPng.h"
 
@@ -27,39 +28,6 @@ constexpr int kWrittenFlavours = 2;
 
 std::string FailureFolder() {
     return std::string("zorvi-") + ZORVI_PROGRAM_VERSION;
-}
-
-std::string WorkingFolder() {
-    std::string buffer(256, '\0');
-    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE) return "/";
-        buffer.resize(buffer.size() * 2);
-    }
-    buffer.resize(std::char_traits<char>::length(buffer.c_str()));
-    return buffer;
-}
-
-// The path with "." and ".." and repeated separators resolved as names, without asking the file
-// system: the URI names the path that was opened, as file managers do.
-std::string NormalisedPath(const std::string& path) {
-    const std::string absolute =
-        !path.empty() && path[0] == '/' ? path : WorkingFolder() + "/" + path;
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= absolute.size()) {
-        size_t end = absolute.find('/', start);
-        if (end == std::string::npos) end = absolute.size();
-        const std::string part = absolute.substr(start, end - start);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        start = end + 1;
-    }
-    std::string result;
-    for (const std::string& part : parts) result += "/" + part;
-    return result.empty() ? "/" : result;
 }
 
 bool KeptInUri(unsigned char c) {
@@ -177,7 +145,7 @@ ThumbnailCache& ThumbnailCache::Instance() {
 std::string ThumbnailCache::FileUri(const std::string& path) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string uri = "file://";
-    for (const char ch : NormalisedPath(path)) {
+    for (const char ch : AbsolutePath(path)) {
         const auto c = static_cast<unsigned char>(ch);
         if (KeptInUri(c)) {
             uri += ch;

@@ -28,6 +28,7 @@
 #include "DisplayName.h"
 #include "FileListing.h"
 #include "MessageBox.h"
+#include "graphics/FileIO.h"
 #include "graphics/TPicture.h"
 
 namespace {
@@ -72,47 +73,10 @@ std::string Join(const std::string& folder, const std::string& name) {
     return folder + '/' + name;
 }
 
-// An absolute path with "." and ".." resolved by its text and no trailing separator; bytes
-// throughout.
-std::string Normalized(const std::string& path) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        const std::string part = path.substr(start, end - start);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        start = end + 1;
-    }
-    std::string result;
-    for (const auto& part : parts) result += '/' + part;
-    return result.empty() ? std::string("/") : result;
-}
-
-std::string WorkingFolder();
-
-std::string Absolute(const std::string& path) {
-    return !path.empty() && path.front() == '/' ? Normalized(path)
-                                                : Normalized(Join(WorkingFolder(), path));
-}
-
 std::string ParentOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos || slash == 0) return "/";
     return path.substr(0, slash);
-}
-
-std::string WorkingFolder() {
-    std::vector<char> buffer(4096);
-    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE || buffer.size() > (1u << 20)) return "/";
-        buffer.resize(buffer.size() * 2);
-    }
-    return buffer.data();
 }
 
 bool IsFolder(const std::string& path) {
@@ -283,7 +247,7 @@ SaveWindow::SaveWindow(QWidget* owner, QList<QPair<QString, QStringList>> filter
     std::string folder = WorkingFolder();
     const size_t slash = fileName.rfind('/');
     if (slash != std::string::npos) {
-        const std::string named = Absolute(fileName.substr(0, slash + 1));
+        const std::string named = AbsolutePath(fileName.substr(0, slash + 1));
         if (IsFolder(named)) folder = named;
         picked_ = fileName.substr(slash + 1);
     } else {
@@ -297,7 +261,7 @@ SaveWindow::SaveWindow(QWidget* owner, QList<QPair<QString, QStringList>> filter
         fileType_->setCurrentIndex(
             filterIndex >= 1 && filterIndex <= fileType_->count() ? filterIndex - 1 : 0);
     }
-    Enter(Absolute(folder), false);
+    Enter(AbsolutePath(folder), false);
     // The file the dialog opens on is previewed even when the filter does not list it.
     if (!picked_.empty()) ShowPreview(Join(folder_, picked_));
     fileName_->setFocus();
@@ -424,13 +388,13 @@ void SaveWindow::Confirm() {
     }
     if (IsFolder(target)) {
         // A folder's name opens the folder, as in any file dialog.
-        Enter(Normalized(target), true);
+        Enter(AbsolutePath(target), true);
         fileName_->clear();
         return;
     }
     // A name that ends with a separator names a folder, and that folder does not exist.
     const std::string folder =
-        target.back() == '/' ? Normalized(target) : ParentOf(Normalized(target));
+        target.back() == '/' ? AbsolutePath(target) : ParentOf(AbsolutePath(target));
     if (!IsFolder(folder)) {
         MessageBox(this,
                    FileDialogText("%1\nDirectory not found.\nPlease verify the correct directory "
