@@ -105,16 +105,24 @@ void ProbeSize(const std::vector<unsigned char>& data, int* w, int* h) {
     jpeg_destroy_decompress(&cinfo);
 }
 
-// Converts a 24-bit bottom-up BMP to 32-bit pixels the way any reader must.
-void ConvertBmp(const std::vector<unsigned char>& data, std::vector<unsigned char>& out) {
-    if (data.size() < 54) return;
+// The pixel offset, size and row stride of a 24-bit bottom-up BMP whose rows all fit in data.
+bool BmpLayout(const std::vector<unsigned char>& data, uint32_t& offset, uint32_t& w, uint32_t& h,
+               size_t& stride) {
+    if (data.size() < 54) return false;
     auto u32 = [&](size_t o) {
         return uint32_t(data[o]) | uint32_t(data[o + 1]) << 8 | uint32_t(data[o + 2]) << 16 |
                uint32_t(data[o + 3]) << 24;
     };
-    const uint32_t offset = u32(10), w = u32(18), h = u32(22);
-    const size_t stride = (size_t{w} * 3 + 3) & ~size_t{3};
-    if (w == 0 || h == 0 || offset + stride * h > data.size()) return;
+    offset = u32(10), w = u32(18), h = u32(22);
+    stride = (size_t{w} * 3 + 3) & ~size_t{3};
+    return w != 0 && h != 0 && offset + stride * h <= data.size();
+}
+
+// Converts a 24-bit bottom-up BMP to 32-bit pixels the way any reader must.
+void ConvertBmp(const std::vector<unsigned char>& data, std::vector<unsigned char>& out) {
+    uint32_t offset, w, h;
+    size_t stride;
+    if (!BmpLayout(data, offset, w, h, stride)) return;
     out.resize(size_t{w} * h * 4);
     for (uint32_t y = 0; y < h; ++y) {
         const unsigned char* src = data.data() + offset + stride * (h - 1 - y);
@@ -131,14 +139,9 @@ void ConvertBmp(const std::vector<unsigned char>& data, std::vector<unsigned cha
 // Reduces a 24-bit bottom-up BMP to side x side (box sums), one pass over its rows, the way
 // a thumbnail is made at best.
 void ReduceBmp(const std::vector<unsigned char>& data, int side, std::vector<uint32_t>& sums) {
-    if (data.size() < 54) return;
-    auto u32 = [&](size_t o) {
-        return uint32_t(data[o]) | uint32_t(data[o + 1]) << 8 | uint32_t(data[o + 2]) << 16 |
-               uint32_t(data[o + 3]) << 24;
-    };
-    const uint32_t offset = u32(10), w = u32(18), h = u32(22);
-    const size_t stride = (size_t{w} * 3 + 3) & ~size_t{3};
-    if (w == 0 || h == 0 || offset + stride * h > data.size()) return;
+    uint32_t offset, w, h;
+    size_t stride;
+    if (!BmpLayout(data, offset, w, h, stride)) return;
     const uint32_t tw = std::min<uint32_t>(w, side), th = std::min<uint32_t>(h, side);
     sums.assign(size_t{tw} * th * 3, 0);
     for (uint32_t y = 0; y < h; ++y) {

@@ -30,19 +30,9 @@
 #include "platform/TApplication.h"
 #include "platform/Volumes.h"
 #include "support/ActiveWindow.h"
+#include "support/TestFiles.h"
 
 namespace {
-
-std::string Folder(const QTemporaryDir& dir) {
-    return QFile::encodeName(dir.path()).toStdString();
-}
-
-void Write(const std::string& path, const QByteArray& data) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    QVERIFY2(fd >= 0, path.c_str());
-    QCOMPARE(::write(fd, data.constData(), size_t(data.size())), ssize_t(data.size()));
-    ::close(fd);
-}
 
 void Put32(QByteArray& b, quint32 v) {
     for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xFF));

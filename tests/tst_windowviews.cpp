@@ -12,19 +12,9 @@
 #include "browser/TForm1.h"
 #include "platform/MessageBox.h"
 #include "support/TestPictures.h"
+#include "support/TestFiles.h"
 
 namespace {
-
-std::string Folder(const QTemporaryDir& dir) {
-    return QFile::encodeName(dir.path()).toStdString();
-}
-
-void Write(const std::string& path, const QByteArray& data) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    QVERIFY2(fd >= 0, path.c_str());
-    QCOMPARE(::write(fd, data.constData(), size_t(data.size())), ssize_t(data.size()));
-    ::close(fd);
-}
 
 // A 32 x 32 icon of one opaque colour (32-bit pixels, empty AND mask).
 QByteArray SolidIcon(QColor color) {
