@@ -33,10 +33,12 @@ inline constexpr uint64_t kMaxIconPixels = uint64_t{1} << 24;
 // entry (the largest size folder of the cache).
 inline constexpr uint64_t kMaxThumbnailFileSize = uint64_t{32} << 20;
 inline constexpr int kMaxThumbnailSide = 1024;
-// Memory for one chunk of an entry (text, colour profile), also once decompressed, and the
-// number of ancillary chunks kept: a few damaged bytes cannot make the reader take gigabytes.
-inline constexpr size_t kMaxThumbnailChunkBytes = size_t{4} << 20;
-inline constexpr uint32_t kMaxThumbnailChunks = 1000;
+
+// PNG streams (thumbnail cache entries, icon images, pictures inside bitmaps and metafiles):
+// memory for one chunk (text, colour profile), also once decompressed, and the number of
+// ancillary chunks kept: a few damaged bytes cannot make the reader take gigabytes.
+inline constexpr size_t kMaxPngChunkBytes = size_t{4} << 20;
+inline constexpr uint32_t kMaxPngChunks = 1000;
 
 // JPEG. Memory libjpeg may take for its own buffers (a progressive picture keeps all its
 // coefficients: about 2 bytes per sample).

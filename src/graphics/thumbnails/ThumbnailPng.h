@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "../png/PngRead.h"
+
 // PNG files of the thumbnail cache, through libpng: its errors and warnings are taken over, so a
 // broken entry fails quietly instead of printing to the terminal, and the size is checked before
 // any pixel memory is taken.
-
-using PngText = std::vector<std::pair<std::string, std::string>>;
 
 struct ThumbnailPng {
     // Format_ARGB32 (not premultiplied).
