@@ -10,6 +10,7 @@
 #include <QLoggingCategory>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
 #include "graphics/FileIO.h"
@@ -175,6 +176,31 @@ class TestFileBytes : public QObject {
         QCOMPARE(image.pixel(2999, 1999), qRgb(1, 2, 3));
         const QImage small = PixelBuffers::NewImage(30, 20, QImage::Format_ARGB32);
         QCOMPARE(small.size(), QSize(30, 20));
+    }
+
+    // A buffer made ready in the background for the next big picture is that picture's own:
+    // cleared, apart from the one before, and of the size asked for when the size changes.
+    void readyBuffersAreOwnAndClear() {
+        QImage first = PixelBuffers::NewImage(4000, 3000, QImage::Format_RGB32);
+        QVERIFY(!first.isNull());
+        first.fill(qRgb(9, 8, 7));
+        QThreadPool::globalInstance()->waitForDone();
+        for (int round = 0; round < 2; ++round) {
+            QImage next = PixelBuffers::NewImage(4000, 3000, QImage::Format_RGB32);
+            QVERIFY(!next.isNull());
+            QVERIFY(next.constBits() != first.constBits());
+            for (const QPoint p : {QPoint(0, 0), QPoint(1234, 1500), QPoint(3999, 2999)})
+                QCOMPARE(next.pixel(p) & 0xffffffu, 0u);
+            next.fill(qRgb(1, 1, 1));
+            QCOMPARE(first.pixel(3999, 2999), qRgb(9, 8, 7));
+            QThreadPool::globalInstance()->waitForDone();
+        }
+        QImage wider = PixelBuffers::NewImage(6000, 3000, QImage::Format_RGB32);
+        QCOMPARE(wider.size(), QSize(6000, 3000));
+        wider.fill(qRgb(4, 5, 6));
+        QCOMPARE(wider.pixel(5999, 2999), qRgb(4, 5, 6));
+        QCOMPARE(first.pixel(3999, 2999), qRgb(9, 8, 7));
+        QThreadPool::globalInstance()->waitForDone();
     }
 };
 

@@ -2,7 +2,11 @@
 
 #include <sys/mman.h>
 
+#include <QRunnable>
+#include <QThreadPool>
 #include <cstdint>
+#include <cstring>
+#include <mutex>
 
 #include "FileIO.h"
 
@@ -39,6 +43,56 @@ uchar* MapAligned(size_t bytes, Mapping& out) {
     return static_cast<uchar*>(out.data);
 }
 
+// One buffer made ready in the background for the next big picture of the same size. A virtual
+// machine's host may take back the memory a process frees (in this project's machine a 12 MP
+// picture's 48 MB cost about 200 ms of faults on first write, huge pages or not), so the buffer
+// for the picture after the one just shown is written once, off the window's thread, before it
+// is needed. Its pages are zero, as fresh ones are.
+class Spare {
+  public:
+    // The ready buffer of exactly size bytes (a huge page multiple), if there is one.
+    bool Take(size_t size, Mapping& out) {
+        const std::lock_guard lock(mutex_);
+        if (!ready_.data || ready_.size != size) return false;
+        out = ready_;
+        ready_ = {};
+        return true;
+    }
+
+    // Makes a buffer of bytes ready in the background unless one is ready or being made.
+    void Prepare(size_t bytes) {
+        {
+            const size_t huge = HugePageBytes();
+            const std::lock_guard lock(mutex_);
+            if (filling_ || (ready_.data && ready_.size == (bytes + huge - 1) / huge * huge))
+                return;
+            filling_ = true;
+        }
+        QThreadPool::globalInstance()->start([this, bytes] {
+            Mapping made{};
+            if (MapAligned(bytes, made)) std::memset(made.data, 0, made.size);
+            const std::lock_guard lock(mutex_);
+            filling_ = false;
+            if (ready_.data) ::munmap(ready_.data, ready_.size);
+            ready_ = made;
+        });
+    }
+
+  private:
+    std::mutex mutex_;
+    Mapping ready_{};
+    bool filling_ = false;
+};
+
+// Pictures this big are worth a ready buffer (a 4000 x 3000 picture is 48 MB).
+constexpr uint64_t kSpareWorthIt = uint64_t{16} << 20;
+
+// Never destroyed: a background fill may still run while the program exits.
+Spare& TheSpare() {
+    static Spare* const spare = new Spare;
+    return *spare;
+}
+
 }  // namespace
 
 namespace PixelBuffers {
@@ -55,7 +109,14 @@ QImage NewImage(int width, int height, QImage::Format format) {
         return image;
     }
     Mapping mapping{};
-    uchar* data = MapAligned(static_cast<size_t>(bytes), mapping);
+    uchar* data = nullptr;
+    if (bytes >= kSpareWorthIt) {
+        const size_t huge = HugePageBytes();
+        if (TheSpare().Take((static_cast<size_t>(bytes) + huge - 1) / huge * huge, mapping))
+            data = static_cast<uchar*>(mapping.data);
+        TheSpare().Prepare(static_cast<size_t>(bytes));
+    }
+    if (!data) data = MapAligned(static_cast<size_t>(bytes), mapping);
     if (!data) return QImage();
     auto* owner = new Mapping(mapping);
     QImage image(data, width, height, static_cast<qsizetype>(bytesPerLine), format, Unmap, owner);

@@ -6,7 +6,8 @@
 // than decoding into it (a 12-megapixel picture: about 170 ms of faults against 40 ms of
 // decoding with 4 KiB pages), so big buffers are laid on huge page boundaries and asked for
 // transparent huge pages, which take one fault each; where the kernel offers none, their pages
-// are faulted in one call.
+// are faulted in one call. A virtual machine's host can still make those faults slow, so the
+// buffer of the next big picture of the same size is made and written in the background.
 namespace PixelBuffers {
 
 // A width x height image of format; a null image when there is no memory for it. Its pixels are
