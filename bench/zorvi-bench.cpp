@@ -164,8 +164,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: zorvi-bench FOLDER [--runs N] [--json]\n");
         return 2;
     }
-    std::string folder = argv[1];
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    // The folder tree finds a folder by its canonical path ("..", links and relative names
+    // resolved).
+    std::string folder;
+    if (char* real = ::realpath(argv[1], nullptr)) {
+        folder = real;
+        std::free(real);
+    }
     int runs = 5;
     bool json = false;
     for (int i = 2; i < argc; ++i) {
@@ -174,10 +179,8 @@ int main(int argc, char** argv) {
         if (std::string(argv[i]) == "--json") json = true;
     }
     struct stat st {};
-    if (folder.empty() || folder[0] != '/' || ::stat(folder.c_str(), &st) != 0 ||
-        !S_ISDIR(st.st_mode)) {
-        std::fprintf(stderr, "zorvi-bench: %s is not a folder given by its full path\n",
-                     folder.c_str());
+    if (folder.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "zorvi-bench: %s is not a folder\n", argv[1]);
         return 2;
     }
 
