@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "FloodFillMode.h"
 #include "MetafileFont.h"
 #include "TMetafile.h"
 #include "TextDecoding.h"
+#include "WmfRecordType.h"
 
 namespace {
 
@@ -392,6 +394,26 @@ void WmfWriterSink::WriteDib(QByteArray& p, const QImage& imageIn) {
 
 void WmfWriterSink::FillPath(const QPainterPath& path, const SinkBrush& brush) {
     if (brush.rop == SinkRop::Nop) return;
+    SelectBrush(brush);
+    UseNullPen();
+    SetRop2(brush.rop);
+    SetPolyFill(path.fillRule());
+    PolyPolygon(path.toSubpathPolygons());
+}
+
+void WmfWriterSink::FloodFill(QPointF point, const QColor& color, bool surface,
+                              const SinkBrush& brush) {
+    if (brush.rop == SinkRop::Nop) return;
+    SelectBrush(brush);
+    QByteArray p;
+    Put16(p, surface ? floodfill::Surface : floodfill::Border);
+    PutColor(p, color);
+    Put16(p, Y(point.y()));
+    Put16(p, X(point.x()));
+    Record(wmr::ExtFloodFill, p);
+}
+
+void WmfWriterSink::SelectBrush(const SinkBrush& brush) {
     QByteArray b;
     switch (brush.kind) {
         case SinkBrush::Kind::Solid:
@@ -443,10 +465,6 @@ void WmfWriterSink::FillPath(const QPainterPath& path, const SinkBrush& brush) {
         }
     }
     UseBrush(b);
-    UseNullPen();
-    SetRop2(brush.rop);
-    SetPolyFill(path.fillRule());
-    PolyPolygon(path.toSubpathPolygons());
 }
 
 void WmfWriterSink::StrokePath(const QPainterPath& path, const SinkPen& pen) {
