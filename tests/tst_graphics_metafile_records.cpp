@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPainter>
+#include <QPixmap>
+#include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -751,20 +753,19 @@ class TestMetafileRecords : public QObject {
 
         QByteArray flood;
         for (int v : {5, 5, 0, 1}) Put32(flood, v);
-        QTest::newRow("flood fills draw nothing")
+        QTest::newRow("ExtFloodFill: the point, its colour and mode, the brush")
             << Emf().Rec(53, flood).Ints(43, {0, 0, 10, 10}).Bytes()
             << QStringList{
+                   QStringLiteral("flood 5,5 surface #000000 with #ffffff"),
                    QStringLiteral("fill solid #ffffff alternate copy M0,0 L10,0 L10,10 L0,10 L0,0"),
                    QStringLiteral("stroke")};
-        QTest::newRow("WMF flood fills draw nothing")
+        QTest::newRow("WMF FloodFill and ExtFloodFill")
             << Wmf()
                    .Rec(0x0419, {0, 0, 5, 5})
-                   .Rec(0x0548, {1, 0, 0, 5, 5})
-                   .Rec(0x041b, {10, 10, 0, 0})
+                   .Rec(0x0548, {1, 0xff, 0, 6, 7})
                    .Placeable(0, 0, 100, 100, 96)
-            << QStringList{
-                   QStringLiteral("fill solid #ffffff alternate copy M0,0 L10,0 L10,10 L0,10 L0,0"),
-                   QStringLiteral("stroke")};
+            << QStringList{QStringLiteral("flood 5,5 border #000000 with #ffffff"),
+                           QStringLiteral("flood 7,6 surface #ff0000 with #ffffff")};
     }
     // Each expected call is the start of the call drawn.
     void recordsDrawWhatTheyCarry() {
@@ -898,6 +899,123 @@ class TestMetafileRecords : public QObject {
         QVERIFY2(drawn.size() == calls.size(), qPrintable(drawn.join(QLatin1Char('\n'))));
         for (int i = 0; i < calls.size(); ++i)
             QVERIFY2(drawn[i].startsWith(calls[i]), qPrintable(drawn[i]));
+    }
+
+    // Flood fills on the pixels drawn so far, up to a border colour or across a surface of one
+    // colour, with the brush and raster operation selected, within the clip. Each case is a
+    // picture drawn at size and the colours some pixels must have ("x,y=#rrggbb ...").
+    void floodFillPixels_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("pixels");
+        // A square from 10 to 60 in the black pen and the white brush, then a red brush; one
+        // unit is one pixel.
+        const Wmf square = std::move(
+            Wmf().Rec(0x041b, {60, 60, 10, 10}).Rec(0x02fc, {0, 0xff, 0, 0}).Rec(0x012d, {0}));
+        auto picture =
+            [&](std::initializer_list<std::pair<uint16_t, std::initializer_list<int>>> records) {
+                Wmf w = square;
+                for (const auto& [function, words] : records) w.Rec(function, words);
+                return w.Placeable(0, 0, 100, 100, 96);
+            };
+        const QSize size(100, 100);
+        const uint16_t ext = 0x0548, clipOut = 0x0415, clipIn = 0x0416, rop2 = 0x0104;
+        QTest::newRow("border: inside, up to the black edge")
+            << picture({{ext, {0, 0, 0, 30, 30}}}) << size
+            << "30,30=#ff0000 11,11=#ff0000 59,59=#ff0000 10,30=#000000 60,30=#000000 "
+               "80,80=#ffffff 5,5=#ffffff";
+        QTest::newRow("FloodFill fills up to a border")
+            << picture({{0x0419, {0, 0, 30, 30}}}) << size << "30,30=#ff0000 80,80=#ffffff";
+        QTest::newRow("surface: across the white around the square")
+            << picture({{ext, {1, 0xffff, 0xff, 80, 80}}}) << size
+            << "80,80=#ff0000 0,0=#ff0000 99,99=#ff0000 30,30=#ffffff 10,30=#000000";
+        QTest::newRow("border: a seed on the border fills nothing")
+            << picture({{ext, {0, 0, 0, 30, 10}}}) << size
+            << "30,30=#ffffff 80,80=#ffffff 10,30=#000000";
+        QTest::newRow("surface: a seed of another colour fills nothing")
+            << picture({{ext, {1, 0, 0, 80, 80}}}) << size << "80,80=#ffffff 30,30=#ffffff";
+        QTest::newRow("a seed outside the picture fills nothing")
+            << picture({{ext, {0, 0, 0, 30, 150}}, {ext, {1, 0xffff, 0xff, -5, -5}}}) << size
+            << "30,30=#ffffff 80,80=#ffffff 0,0=#ffffff 99,99=#ffffff";
+        QTest::newRow("clip: the fill stops at the clip")
+            << picture({{clipIn, {35, 100, 0, 0}}, {ext, {0, 0, 0, 30, 30}}}) << size
+            << "30,30=#ff0000 30,34=#ff0000 30,36=#ffffff 30,50=#ffffff";
+        QTest::newRow("clip: the fill does not go round through what the clip keeps out")
+            << picture({{clipOut, {100, 25, 0, 20}}, {ext, {0, 0, 0, 30, 15}}}) << size
+            << "15,30=#ff0000 19,30=#ff0000 22,30=#ffffff 40,30=#ffffff";
+        QTest::newRow("a seed outside the clip fills nothing")
+            << picture({{clipIn, {35, 100, 0, 0}}, {ext, {0, 0, 0, 50, 30}}}) << size
+            << "30,50=#ffffff 30,30=#ffffff";
+        QTest::newRow("a fill that covers the whole picture")
+            << Wmf()
+                   .Rec(0x02fc, {0, 0xff, 0, 0})
+                   .Rec(0x012d, {0})
+                   .Rec(ext, {1, 0xffff, 0xff, 50, 50})
+                   .Placeable(0, 0, 100, 100, 96)
+            << size << "0,0=#ff0000 99,0=#ff0000 0,99=#ff0000 99,99=#ff0000 50,50=#ff0000";
+        // The raster operations reach only the filled pixels: around the square, not in it.
+        const std::initializer_list<int> around = {1, 0xffff, 0xff, 80, 80};
+        QTest::newRow("XOR pen") << picture({{rop2, {7}}, {ext, around}}) << size
+                                 << "80,80=#00ffff 30,30=#ffffff 10,30=#000000";
+        QTest::newRow("AND pen") << picture({{rop2, {9}}, {ext, around}}) << size
+                                 << "80,80=#ff0000 30,30=#ffffff 10,30=#000000";
+        QTest::newRow("NOT") << picture({{rop2, {6}}, {ext, around}}) << size
+                             << "80,80=#000000 30,30=#ffffff 10,30=#000000";
+        // A border a tenth of a pixel wide: the picture is drawn with hard edges, where every
+        // line takes at least a pixel, so that the fill stays inside it.
+        QTest::newRow("a border thinner than a pixel, drawn small")
+            << Wmf()
+                   .Rec(0x02fa, {0, 1, 0}, Rgb(0, 0, 0))
+                   .Rec(0x012d, {0})
+                   .Rec(0x041b, {600, 600, 100, 100})
+                   .Rec(0x02fc, {0, 0xff, 0, 0})
+                   .Rec(0x012d, {1})
+                   .Rec(ext, {0, 0, 0, 300, 300})
+                   .Placeable(0, 0, 1000, 1000, 96)
+            << size << "30,30=#ff0000 58,58=#ff0000 80,80=#ffffff 5,5=#ffffff 10,30=#000000";
+        QTest::newRow("EMF ExtFloodFill")
+            << Emf()
+                   .Ints(43, {10, 10, 60, 40})
+                   .Ints(39, {1, 0, 0x0000ff, 0})
+                   .Ints(37, {1})
+                   .Ints(53, {30, 25, 0, 0})
+                   .Bytes()
+            << QSize(100, 50) << "30,25=#ff0000 80,25=#ffffff 10,25=#000000";
+    }
+    void floodFillPixels() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        QFETCH(QString, pixels);
+        const TMetafile m(bytes);
+        // Into an image, and onto a device whose pixels cannot be read back.
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::white);
+        {
+            QPainter p(&pixmap);
+            m.StretchDraw(p, QRectF(QPointF(0, 0), QSizeF(size)));
+        }
+        const QImage drawn[] = {Draw(m, size), pixmap.toImage()};
+        for (const QImage& image : drawn) {
+            for (const QString& pixel : pixels.split(QLatin1Char(' '))) {
+                const QStringList parts = pixel.split(QRegularExpression(QStringLiteral("[,=]")));
+                const QPoint at(parts[0].toInt(), parts[1].toInt());
+                QVERIFY2(
+                    image.pixelColor(at).name() == parts[2],
+                    qPrintable(QStringLiteral("%1: %2").arg(pixel, image.pixelColor(at).name())));
+            }
+        }
+    }
+
+    // Saved as WMF, an enhanced metafile's flood fill is written as it is.
+    void floodFillWrittenAsItIs() {
+        QByteArray flood;
+        for (int v : {5, 5, 0xff, 1}) Put32(flood, v);
+        const QByteArray wmf = TMetafile(Mapped().Rec(53, flood).Bytes()).ToPlaceableWmf();
+        QVERIFY2(Drawing(wmf)
+                     .filter(QStringLiteral("flood"))
+                     .value(0)
+                     .startsWith(QStringLiteral("flood 47,23.5 surface #ff0000 with #ffffff")),
+                 qPrintable(Drawing(wmf).join(QLatin1Char('\n'))));
     }
 
     // A one-bit device bitmap takes the text colour for 0 and the background for 1.

@@ -11,6 +11,33 @@
 
 namespace {
 
+// Header sizes: the core header, the info header, and the info header with its colour masks
+// (three, or four with alpha) inside it.
+constexpr uint32_t kCoreHeaderSize = 12;
+constexpr uint32_t kInfoHeaderSize = 40;
+constexpr uint32_t kInfoHeaderWithMasks = 52;
+constexpr uint32_t kInfoHeaderWithAlphaMask = 56;
+// Larger headers than any version has are not bitmap headers.
+constexpr uint32_t kLargestHeaderSize = 1024;
+
+// The compression field of the info header.
+enum Compression : uint32_t {
+    Rgb = 0,
+    Rle8 = 1,
+    Rle4 = 2,
+    BitFields = 3,
+    Jpeg = 4,
+    Png = 5,
+    AlphaBitFields = 6,
+};
+
+// What follows a zero count in the run-length codings.
+enum RleEscape : uint8_t {
+    EndOfLine = 0,
+    EndOfBitmap = 1,
+    Delta = 2,
+};
+
 struct DibHeader {
     uint32_t headerSize = 0;
     int64_t width = 0;
@@ -27,14 +54,14 @@ struct DibHeader {
 DibHeader ReadHeader(ByteReader& r) {
     DibHeader h;
     h.headerSize = r.U32();
-    if (h.headerSize == 12) {
+    if (h.headerSize == kCoreHeaderSize) {
         h.width = r.U16();
         h.height = r.I16();
         r.U16();
         h.bpp = r.U16();
         h.paletteEntrySize = 3;
-        h.paletteOffset = 12;
-    } else if (h.headerSize >= 40 && h.headerSize <= 1024) {
+        h.paletteOffset = kCoreHeaderSize;
+    } else if (h.headerSize >= kInfoHeaderSize && h.headerSize <= kLargestHeaderSize) {
         h.width = r.I32();
         h.height = r.I32();
         r.U16();
@@ -44,17 +71,18 @@ DibHeader ReadHeader(ByteReader& r) {
         h.colorsUsed = r.U32();
         r.U32();
         h.paletteOffset = h.headerSize;
-        if (h.compression == 3 || h.compression == 6) {
-            if (h.headerSize >= 52) {
-                r.Seek(40);
-                for (int i = 0; i < (h.headerSize >= 56 ? 4 : 3); ++i) h.masks[i] = r.U32();
+        if (h.compression == BitFields || h.compression == AlphaBitFields) {
+            if (h.headerSize >= kInfoHeaderWithMasks) {
+                r.Seek(kInfoHeaderSize);
+                for (int i = 0; i < (h.headerSize >= kInfoHeaderWithAlphaMask ? 4 : 3); ++i)
+                    h.masks[i] = r.U32();
             } else {
-                r.Seek(40);
+                r.Seek(kInfoHeaderSize);
                 for (int i = 0; i < 3; ++i) h.masks[i] = r.U32();
-                h.paletteOffset = 52;
-                if (h.compression == 6) {
+                h.paletteOffset = kInfoHeaderWithMasks;
+                if (h.compression == AlphaBitFields) {
                     h.masks[3] = r.U32();
-                    h.paletteOffset = 56;
+                    h.paletteOffset = kInfoHeaderWithAlphaMask;
                 }
             }
         }
@@ -114,17 +142,17 @@ void DecodeRle(ByteReader& r, const DibHeader& h, std::vector<uint8_t>& out) {
         if (x < w && y < ht) out[static_cast<size_t>(y * w + x)] = v;
         ++x;
     };
-    const bool four = h.compression == 2;
+    const bool four = h.compression == Rle4;
     while (r.Has(2) && y < ht) {
         const uint8_t n = r.U8(), v = r.U8();
         if (n > 0) {
             for (int i = 0; i < n; ++i) put(four ? ((i & 1) ? (v & 0xf) : (v >> 4)) : v);
-        } else if (v == 0) {
+        } else if (v == EndOfLine) {
             x = 0;
             ++y;
-        } else if (v == 1) {
+        } else if (v == EndOfBitmap) {
             break;
-        } else if (v == 2) {
+        } else if (v == Delta) {
             if (!r.Has(2)) break;
             x += r.U8();
             y += r.U8();
@@ -145,11 +173,11 @@ QImage DecodeDib(ByteReader info, ByteReader bits, bool paletteIndices, bool kee
     DibHeader h = ReadHeader(info);
     const int w = static_cast<int>(h.width), ht = static_cast<int>(h.height);
 
-    if (h.compression == 4 || h.compression == 5) return DecodeEmbeddedPicture(bits);
+    if (h.compression == Jpeg || h.compression == Png) return DecodeEmbeddedPicture(bits);
 
     const QVector<QRgb> palette = ReadPalette(info, h, paletteIndices);
-    if (h.compression == 1 || h.compression == 2) {
-        if ((h.compression == 1 && h.bpp != 8) || (h.compression == 2 && h.bpp != 4))
+    if (h.compression == Rle8 || h.compression == Rle4) {
+        if ((h.compression == Rle8 && h.bpp != 8) || (h.compression == Rle4 && h.bpp != 4))
             throw EInvalidGraphic("bad run-length bitmap");
         std::vector<uint8_t> idx(
             CheckedMul<size_t>(static_cast<size_t>(w), static_cast<size_t>(ht)), 0);
@@ -191,7 +219,7 @@ QImage DecodeDib(ByteReader info, ByteReader bits, bool paletteIndices, bool kee
 
     uint32_t masks[4];
     std::copy_n(h.masks, 4, masks);
-    if (h.compression == 0) {
+    if (h.compression == Rgb) {
         if (bpp == 16) {
             masks[0] = 0x7c00;
             masks[1] = 0x3e0;
@@ -254,13 +282,14 @@ QImage DecodePackedDib(ByteReader data, bool paletteIndices) {
     ByteReader head = data;
     const uint32_t headerSize = head.U32();
     size_t infoSize;
-    if (headerSize == 12) {
+    if (headerSize == kCoreHeaderSize) {
         head.Skip(4);
         head.U16();
         const uint16_t bpp = head.U16();
-        infoSize = 12 + (bpp <= 8 ? (size_t{1} << bpp) * 3 : 0);
+        infoSize = kCoreHeaderSize + (bpp <= 8 ? (size_t{1} << bpp) * 3 : 0);
     } else {
-        if (headerSize < 40 || headerSize > 1024) throw EInvalidGraphic("unknown bitmap header");
+        if (headerSize < kInfoHeaderSize || headerSize > kLargestHeaderSize)
+            throw EInvalidGraphic("unknown bitmap header");
         head.Seek(14);
         const uint16_t bpp = head.U16();
         const uint32_t compression = head.U32();
@@ -270,8 +299,10 @@ QImage DecodePackedDib(ByteReader data, bool paletteIndices) {
         if (colours > 4096) throw EInvalidGraphic("bad colour table");
         const size_t entry = paletteIndices ? 2 : 4;
         infoSize = headerSize + colours * entry;
-        if (headerSize == 40 && compression == 3) infoSize += 12;
-        if (headerSize == 40 && compression == 6) infoSize += 16;
+        if (headerSize == kInfoHeaderSize && compression == BitFields)
+            infoSize += kInfoHeaderWithMasks - kInfoHeaderSize;
+        if (headerSize == kInfoHeaderSize && compression == AlphaBitFields)
+            infoSize += kInfoHeaderWithAlphaMask - kInfoHeaderSize;
         if (paletteIndices && bpp <= 8) infoSize = headerSize + colours * 2;
     }
     if (infoSize > data.Size()) infoSize = data.Size();

@@ -66,6 +66,20 @@ EmfReader::EmfReader(const QByteArray& bytes) : bytes_(bytes) {
         throw MetafileRefusal("enhanced metafile", "the metafile is too large");
 }
 
+bool EmfReader::FloodFills() const {
+    ByteReader r(bytes_);
+    uint64_t count = 0;
+    while (r.Has(8) && count++ < Limits::kMaxMetafileRecords) {
+        const size_t start = r.Pos();
+        const uint32_t type = r.U32();
+        const uint32_t size = r.U32();
+        if (size < 8 || size > r.Size() - start || type == emr::Eof) break;
+        if (type == emr::ExtFloodFill) return true;
+        r.Seek(start + size);
+    }
+    return false;
+}
+
 void EmfReader::Play(MetafileSink& sink) const {
     MetafilePlayer player(sink, deviceFrame_, pixelsPerMm_);
     EmfPlusPlayer plus(player, static_cast<size_t>(bytes_.size()));

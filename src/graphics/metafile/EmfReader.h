@@ -22,6 +22,8 @@ class EmfReader {
     double PixelsPerMm() const { return pixelsPerMm_; }
 
     void Play(MetafileSink& sink) const;
+    // Whether a record fills from a point on the pixels drawn so far.
+    bool FloodFills() const;
 
   private:
     const QByteArray& bytes_;

@@ -6,6 +6,7 @@
 #include "../Exception.h"
 #include "DibImage.h"
 #include "EmfRecordType.h"
+#include "FloodFillMode.h"
 #include "GdiObjectKind.h"
 #include "MetafilePlayer.h"
 #include "RasterOp.h"
@@ -658,6 +659,12 @@ void PlayEmfRecord(MetafilePlayer& player, uint32_t type, ByteReader rec) {
         case emr::GradientFill:
             GradientRecord(player, r);
             break;
+        case emr::ExtFloodFill: {
+            const QPointF p = ReadPoint(r);
+            const QColor color = ReadColorRef(r);
+            player.FloodFill(p, color, r.U32() == floodfill::Surface);
+            break;
+        }
         case emr::SetPixelV: {
             const QPointF p = ReadPoint(r);
             player.SetPixel(p, ReadColorRef(r));

@@ -26,7 +26,7 @@ void MetafilePlayer::Finish() {
 
 // ---- drawing helpers ----
 
-bool MetafilePlayer::Spend(const QRectF& bounds, size_t points) {
+bool MetafilePlayer::Spend(const QRectF& bounds, size_t points, double weight) {
     constexpr uint64_t kMaxOperations = 2'000'000;
     constexpr double kMaxCoverage = 4096;  // frames' worth of drawn area
     if (!alive_) return false;
@@ -34,7 +34,7 @@ bool MetafilePlayer::Spend(const QRectF& bounds, size_t points) {
     points_ += points;
     const QRectF seen = bounds.intersected(frame_);
     const double frameArea = std::max(frame_.width() * frame_.height(), 1.0);
-    if (seen.isValid()) coverage_ += seen.width() * seen.height() / frameArea;
+    if (seen.isValid()) coverage_ += weight * seen.width() * seen.height() / frameArea;
     if (points_ > Limits::kMaxMetafilePoints || operations_ > kMaxOperations ||
         coverage_ > kMaxCoverage)
         alive_ = false;
@@ -265,6 +265,20 @@ void MetafilePlayer::SetPixel(QPointF p, const QColor& color) {
     GdiBrush b;
     b.color = color;
     FillDevice(path, b);
+}
+
+void MetafilePlayer::FloodFill(QPointF p, const QColor& color, bool surface) {
+    // A flood fill reads, marks and writes every pixel of the picture that the clip lets it
+    // reach, at many times the cost of a plain fill of them.
+    constexpr double kFloodFillWeight = 16;
+    SinkBrush b;
+    if (!alive_ || !MakeBrush(state_.brush, b)) return;
+    const QPointF d = Map(p);
+    QRectF reach = frame_;
+    if (state_.clip) reach = reach.intersected(state_.clip->controlPointRect());
+    if (!std::isfinite(d.x()) || !std::isfinite(d.y()) || !Spend(reach, 1, kFloodFillWeight))
+        return;
+    sink_.FloodFill(d, color, surface, b);
 }
 
 // ---- paths ----

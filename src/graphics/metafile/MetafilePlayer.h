@@ -84,6 +84,8 @@ class MetafilePlayer {
     void Arc(const QRectF& box, QPointF start, QPointF end, ArcKind kind);
     void AngleArc(QPointF center, double radius, double startDeg, double sweepDeg);
     void SetPixel(QPointF p, const QColor& color);
+    // Fills from a point with the brush: the area of the colour (surface) or up to it (border).
+    void FloodFill(QPointF p, const QColor& color, bool surface);
 
     // Paths.
     void BeginPath();
@@ -140,7 +142,9 @@ class MetafilePlayer {
     void DrawShape(const QPainterPath& logicalPath, bool closed);
     void FillDevice(const QPainterPath& path, const GdiBrush& brush);
     void StrokeDevice(const QPainterPath& path);
-    bool Spend(const QRectF& deviceBounds, size_t points);
+    // Counts a drawing against the budget; weight says how many plain fills of its bounds it
+    // costs.
+    bool Spend(const QRectF& deviceBounds, size_t points, double weight = 1);
     SinkPen MakePen();
     bool MakeBrush(const GdiBrush& brush, SinkBrush& out);
     SinkRop Rop2() const;

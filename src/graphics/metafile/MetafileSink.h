@@ -74,4 +74,13 @@ class MetafileSink {
     // top left), target[1] (top right) and target[2] (bottom left).
     virtual void DrawImage(const QImage& image, const QRectF& source, const QPolygonF& target,
                            SinkRop rop) = 0;
+    // Fills with brush from a device point: the area of pixels of the colour (surface), or up to
+    // pixels of the colour (border). Only a sink that holds pixels can; others draw nothing.
+    virtual void FloodFill(QPointF point, const QColor& color, bool surface,
+                           const SinkBrush& brush) {
+        (void)point;
+        (void)color;
+        (void)surface;
+        (void)brush;
+    }
 };

@@ -2,10 +2,14 @@
 
 #include <QFontMetricsF>
 #include <QPaintEngine>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
-PainterSink::PainterSink(QPainter& painter, const QRectF& target)
-    : painter_(painter), target_(target) {}
+#include "PlayerGeometry.h"
+
+PainterSink::PainterSink(QPainter& painter, const QRectF& target, Edges edges)
+    : painter_(painter), target_(target), hardEdges_(edges == Edges::Hard) {}
 
 PainterSink::~PainterSink() {
     End();
@@ -34,25 +38,35 @@ void PainterSink::End() {
 
 void PainterSink::ResetState() {
     painter_.setWorldTransform(base_);
-    painter_.setRenderHint(QPainter::Antialiasing, true);
+    painter_.setRenderHint(QPainter::Antialiasing, !hardEdges_);
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter_.setRenderHint(QPainter::TextAntialiasing, true);
+    painter_.setRenderHint(QPainter::TextAntialiasing, !hardEdges_);
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter_.setOpacity(1);
 }
 
 void PainterSink::SetClip(const QPainterPath* clip) {
+    if (clip)
+        clip_ = *clip;
+    else
+        clip_.reset();
+    ClipPainter(painter_, QPoint(0, 0));
+    painter_.setWorldTransform(base_);
+}
+
+void PainterSink::ClipPainter(QPainter& painter, QPoint offset) const {
     // The caller's clip and the target rectangle always bound the drawing; a file's clip
     // narrows them further.
-    painter_.setWorldTransform(outerTransform_);
+    const QTransform shift = QTransform::fromTranslate(-offset.x(), -offset.y());
+    painter.setWorldTransform(outerTransform_ * shift);
     if (outerClip_) {
-        painter_.setClipPath(*outerClip_, Qt::ReplaceClip);
-        painter_.setClipRect(target_, Qt::IntersectClip);
+        painter.setClipPath(*outerClip_, Qt::ReplaceClip);
+        painter.setClipRect(target_, Qt::IntersectClip);
     } else {
-        painter_.setClipRect(target_, Qt::ReplaceClip);
+        painter.setClipRect(target_, Qt::ReplaceClip);
     }
-    painter_.setWorldTransform(base_);
-    if (clip) painter_.setClipPath(*clip, Qt::IntersectClip);
+    painter.setWorldTransform(base_ * shift);
+    if (clip_) painter.setClipPath(*clip_, Qt::IntersectClip);
 }
 
 bool PainterSink::ApplyRop(SinkRop rop, QColor& color) {
@@ -98,7 +112,8 @@ bool PainterSink::ApplyRop(SinkRop rop, QColor& color) {
     }
     painter_.setCompositionMode(mode);
     // Raster operations on antialiased edges would mix partial pixels twice.
-    painter_.setRenderHint(QPainter::Antialiasing, mode == QPainter::CompositionMode_SourceOver);
+    painter_.setRenderHint(QPainter::Antialiasing,
+                           !hardEdges_ && mode == QPainter::CompositionMode_SourceOver);
     return true;
 }
 
@@ -106,37 +121,42 @@ namespace {
 constexpr int kMaxAntialiasedFillElements = 64;
 }  // namespace
 
-void PainterSink::FillPath(const QPainterPath& path, const SinkBrush& brush) {
-    QColor color = brush.color;
-    if (!ApplyRop(brush.rop, color)) return;
-    painter_.setPen(Qt::NoPen);
+void PainterSink::PaintBrush(QPainter& painter, const QPainterPath& path, const SinkBrush& brush,
+                             const QColor& color) {
+    painter.setPen(Qt::NoPen);
     switch (brush.kind) {
         case SinkBrush::Kind::Solid:
-            painter_.setBrush(color);
+            painter.setBrush(color);
             break;
         case SinkBrush::Kind::Hatch:
             if (brush.opaqueBackground) {
-                painter_.setBrush(brush.background);
-                painter_.drawPath(path);
+                painter.setBrush(brush.background);
+                painter.drawPath(path);
             }
-            painter_.setBrush(QBrush(color, brush.hatch));
+            painter.setBrush(QBrush(color, brush.hatch));
             break;
         case SinkBrush::Kind::Gradient:
-            painter_.setBrush(brush.gradient);
+            painter.setBrush(brush.gradient);
             break;
         case SinkBrush::Kind::Pattern:
             if (brush.pattern.isNull()) {
-                painter_.setBrush(color);
+                painter.setBrush(color);
             } else {
-                painter_.setBrush(QBrush(brush.pattern));
+                painter.setBrush(QBrush(brush.pattern));
             }
             break;
     }
+    painter.drawPath(path);
+}
+
+void PainterSink::FillPath(const QPainterPath& path, const SinkBrush& brush) {
+    QColor color = brush.color;
+    if (!ApplyRop(brush.rop, color)) return;
     // The antialiasing rasterizer slows down sharply on long outlines that cross themselves many
     // times (seconds for a few hundred edges); such outlines are filled with hard edges.
     if (path.elementCount() > kMaxAntialiasedFillElements)
         painter_.setRenderHint(QPainter::Antialiasing, false);
-    painter_.drawPath(path);
+    PaintBrush(painter_, path, brush, color);
     ResetState();
 }
 
@@ -144,7 +164,11 @@ void PainterSink::StrokePath(const QPainterPath& path, const SinkPen& pen) {
     QColor color = pen.color;
     if (!ApplyRop(pen.rop, color)) return;
     QPen p(color);
-    if (pen.width <= 0) {
+    // Drawn with hard edges, a line thinner than a pixel would leave no pixels at all; as on
+    // the format's own devices, it takes one.
+    const double scale =
+        std::min(std::hypot(base_.m11(), base_.m12()), std::hypot(base_.m21(), base_.m22()));
+    if (pen.width <= 0 || (hardEdges_ && pen.width * scale < 1)) {
         p.setWidthF(1);
         p.setCosmetic(true);
     } else {
@@ -175,6 +199,7 @@ void PainterSink::DrawText(const SinkText& t) {
     QFont font = t.font;
     const int ipx = std::max(1, static_cast<int>(std::lround(px)));
     font.setPixelSize(ipx);
+    if (hardEdges_) font.setStyleStrategy(QFont::NoAntialias);
     const double ky = px / ipx;
     const double kx = ky * t.xScale * (sx / sy);
     if (!(kx > 0) || !std::isfinite(kx)) return;
@@ -244,5 +269,149 @@ void PainterSink::DrawImage(const QImage& image, const QRectF& source, const QPo
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, scale < 3);
     painter_.setWorldTransform(t);
     painter_.drawImage(source, drawn, source);
+    ResetState();
+}
+
+bool PainterSink::HoldsPixels(const QPainter& painter) {
+    const auto* image = dynamic_cast<const QImage*>(painter.device());
+    if (!image || image->isNull()) return false;
+    switch (image->format()) {
+        case QImage::Format_RGB32:
+        case QImage::Format_ARGB32:
+        case QImage::Format_ARGB32_Premultiplied:
+            return true;
+        default:
+            return false;
+    }
+}
+
+namespace {
+
+// The pixels a flood fill looks at: 0 where the clip or the colour keeps it out, kOpen where it
+// may go, kFilled where it has gone.
+constexpr uint8_t kOpen = 0xff;
+constexpr uint8_t kFilled = 1;
+// The fill is painted in bands of rows, so that its own pixels take little memory however large
+// the picture.
+constexpr int kBandRows = 128;
+
+}  // namespace
+
+void PainterSink::FloodFill(QPointF point, const QColor& color, bool surface,
+                            const SinkBrush& brush) {
+    if (!begun_ || !HoldsPixels(painter_)) return;
+    auto* image = static_cast<QImage*>(painter_.device());
+    // Only where the picture may draw: its rectangle within the image, and the clips.
+    QRectF bounds = outerTransform_.mapRect(target_);
+    if (clip_) bounds = bounds.intersected(base_.mapRect(clip_->boundingRect()));
+    if (!player_geometry::Finite(bounds)) return;
+    const QRect area = bounds.toAlignedRect().intersected(image->rect());
+    const QPointF at = base_.map(point);
+    if (area.isEmpty() || !(at.x() >= area.left() && at.x() < area.right() + 1 &&
+                            at.y() >= area.top() && at.y() < area.bottom() + 1))
+        return;
+    // The same pixel as a line through the point: on the border, or inside it.
+    const int seedX = static_cast<int>(std::floor(at.x())) - area.left();
+    const int seedY = static_cast<int>(std::floor(at.y())) - area.top();
+    const int w = area.width(), h = area.height();
+
+    QImage state(area.size(), QImage::Format_Alpha8);
+    if (state.isNull()) return;
+    state.fill(0);
+    {
+        QPainter clipper(&state);
+        ClipPainter(clipper, area.topLeft());
+        clipper.setWorldTransform(QTransform());
+        clipper.fillRect(state.rect(), QColor(0, 0, 0, kOpen));
+    }
+    // Pixels are compared whole, as the format's devices compare them: drawn with hard edges,
+    // a border is exactly its colour.
+    const QRgb key = color.rgb() & RGB_MASK;
+    const bool premultiplied = image->format() == QImage::Format_ARGB32_Premultiplied;
+    const uchar* pixels = image->constBits() +
+                          static_cast<qsizetype>(area.top()) * image->bytesPerLine() +
+                          static_cast<qsizetype>(area.left()) * 4;
+    const qsizetype pixelStride = image->bytesPerLine();
+    uchar* states = state.bits();
+    const qsizetype stateStride = state.bytesPerLine();
+    // One pass marks the pixels the fill may take; the fill then reads only the marks.
+    for (int y = 0; y < h; ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(pixels + y * pixelStride);
+        uchar* marks = states + y * stateStride;
+        for (int x = 0; x < w; ++x) {
+            QRgb c = row[x];
+            if (premultiplied && qAlpha(c) != 255) c = qUnpremultiply(c);
+            if (((c & RGB_MASK) == key) != surface) marks[x] = 0;
+        }
+    }
+    const auto inside = [&](int x, int y) { return states[y * stateStride + x] == kOpen; };
+    if (!inside(seedX, seedY)) return;
+
+    // Runs along rows: each filled run looks for the runs above and below it and stacks one
+    // point of each. A pixel is filled once, and the stack holds at most a point per run.
+    int left = seedX, right = seedX, top = seedY, bottom = seedY;
+    std::vector<QPoint> stack{QPoint(seedX, seedY)};
+    while (!stack.empty()) {
+        const QPoint p = stack.back();
+        stack.pop_back();
+        const int y = p.y();
+        if (!inside(p.x(), y)) continue;
+        int l = p.x(), r = p.x();
+        while (l > 0 && inside(l - 1, y)) --l;
+        while (r < w - 1 && inside(r + 1, y)) ++r;
+        std::fill(states + y * stateStride + l, states + y * stateStride + r + 1, kFilled);
+        left = std::min(left, l);
+        right = std::max(right, r);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+        for (const int ny : {y - 1, y + 1}) {
+            if (ny < 0 || ny >= h) continue;
+            bool inRun = false;
+            for (int x = l; x <= r; ++x) {
+                const bool in = inside(x, ny);
+                if (in && !inRun) stack.emplace_back(x, ny);
+                inRun = in;
+            }
+        }
+    }
+
+    // The brush is painted over the filled pixels only; around them the band holds what leaves
+    // the picture as it is under the raster operation.
+    QColor fill = brush.color;
+    if (!ApplyRop(brush.rop, fill)) return;
+    QPainter::CompositionMode mode = painter_.compositionMode();
+    const bool invert = mode == QPainter::RasterOp_NotDestination;
+    if (invert) mode = QPainter::RasterOp_SourceXorDestination;
+    const QRgb neutral = mode == QPainter::RasterOp_SourceAndDestination ? 0xffffffff : 0;
+    painter_.setCompositionMode(mode);
+    painter_.setWorldTransform(QTransform());
+    const int bandWidth = right - left + 1;
+    for (int y0 = top; y0 <= bottom; y0 += kBandRows) {
+        const int rows = std::min(kBandRows, bottom - y0 + 1);
+        QImage band(bandWidth, rows, QImage::Format_ARGB32_Premultiplied);
+        if (band.isNull()) break;
+        const QPoint origin = area.topLeft() + QPoint(left, y0);
+        if (invert) {
+            band.fill(Qt::white);
+        } else {
+            band.fill(Qt::transparent);
+            QPainter p(&band);
+            const QTransform toBand = base_ * QTransform::fromTranslate(-origin.x(), -origin.y());
+            bool invertible = false;
+            const QTransform fromBand = toBand.inverted(&invertible);
+            if (!invertible) break;
+            p.setWorldTransform(toBand);
+            QPainterPath all;
+            all.addPolygon(fromBand.map(QPolygonF(QRectF(band.rect()))));
+            PaintBrush(p, all, brush, fill);
+        }
+        for (int y = 0; y < rows; ++y) {
+            const uint8_t* filled = states + (y0 + y) * stateStride + left;
+            QRgb* out = reinterpret_cast<QRgb*>(band.scanLine(y));
+            for (int x = 0; x < bandWidth; ++x)
+                if (filled[x] != kFilled) out[x] = neutral;
+        }
+        painter_.drawImage(origin, band);
+    }
     ResetState();
 }

@@ -86,4 +86,41 @@ const char* TernaryName(uint32_t value) {
     return "?";
 }
 
+uint32_t Code(Ternary op) {
+    switch (op) {
+        case Blackness:
+            return 0x00000042;
+        case NotSrcErase:
+            return 0x001100a6;
+        case DstAndNotSrc:
+            return 0x00220326;
+        case NotSrcCopy:
+            return 0x00330008;
+        case SrcErase:
+            return 0x00440328;
+        case DstInvert:
+            return 0x00550009;
+        case PatInvert:
+            return 0x005a0049;
+        case SrcInvert:
+            return 0x00660046;
+        case SrcAnd:
+            return 0x008800c6;
+        case MergePaint:
+            return 0x00bb0226;
+        case MergeCopy:
+            return 0x00c000ca;
+        case SrcPaint:
+            return 0x00ee0086;
+        case PatCopy:
+            return 0x00f00021;
+        case PatPaint:
+            return 0x00fb0a09;
+        case Whiteness:
+            return 0x00ff0062;
+        default:
+            return kSrcCopyCode;
+    }
+}
+
 }  // namespace rop

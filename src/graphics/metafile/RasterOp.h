@@ -54,6 +54,9 @@ enum Ternary : uint32_t {
 // The name for diagnostics ("?" for an unknown value).
 const char* TernaryName(uint32_t value);
 
+// The whole code of a ternary operation, as bitmap records carry it (the index with the
+// operation's encoding in the low word); the plain copy's for an index without a usual code.
+uint32_t Code(Ternary op);
 // The whole code of the plain copy, as bitmap records carry it.
 constexpr uint32_t kSrcCopyCode = 0x00cc0020;
 // The operation index of a ternary raster-operation code.

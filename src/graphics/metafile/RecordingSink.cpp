@@ -138,3 +138,10 @@ void RecordingSink::DrawImage(const QImage& image, const QRectF& source, const Q
                        Pt(target.value(0)), Pt(target.value(1)), Pt(target.value(2)),
                        QLatin1String(RopName(rop)));
 }
+
+void RecordingSink::FloodFill(QPointF point, const QColor& color, bool surface,
+                              const SinkBrush& brush) {
+    calls_ << QStringLiteral("flood %1 %2 %3 with %4")
+                  .arg(Pt(point), QLatin1String(surface ? "surface" : "border"), ColorName(color),
+                       ColorName(brush.color));
+}

@@ -16,6 +16,8 @@ class RecordingSink : public MetafileSink {
     void DrawText(const SinkText& text) override;
     void DrawImage(const QImage& image, const QRectF& source, const QPolygonF& target,
                    SinkRop rop) override;
+    void FloodFill(QPointF point, const QColor& color, bool surface,
+                   const SinkBrush& brush) override;
 
     const QStringList& Calls() const { return calls_; }
     // The calls whose text starts with prefix.

@@ -18,9 +18,13 @@ TMetafile::TMetafile(QByteArray bytes) : TGraphic(std::move(bytes)) {
     QSize natural;
     if (EmfReader::LooksLikeEmf(Bytes())) {
         enhanced_ = true;
-        natural = EmfReader(Bytes()).NaturalSize();
+        const EmfReader reader(Bytes());
+        natural = reader.NaturalSize();
+        floodFills_ = reader.FloodFills();
     } else if (WmfReader::LooksLikeWmf(Bytes())) {
-        natural = WmfReader(Bytes()).NaturalSize();
+        const WmfReader reader(Bytes());
+        natural = reader.NaturalSize();
+        floodFills_ = reader.FloodFills();
     } else {
         throw EInvalidGraphic(QStringLiteral("not a metafile"));
     }
@@ -82,7 +86,43 @@ QImage TMetafile::DecodeFull() const {
 
 void TMetafile::StretchDraw(QPainter& painter, const QRectF& r) const {
     if (r.isEmpty()) return;
-    PainterSink sink(painter, r);
+    if (!floodFills_) {
+        PainterSink sink(painter, r);
+        Play(sink);
+        return;
+    }
+    // Flood fills stop at the colour of borders drawn before them: the picture is drawn with hard
+    // edges, as the format's own devices draw, so that no border is mixed with what lies beside
+    // it and none thinner than a pixel vanishes.
+    if (PainterSink::HoldsPixels(painter)) {
+        PainterSink sink(painter, r, PainterSink::Edges::Hard);
+        Play(sink);
+        return;
+    }
+    // A device whose pixels cannot be read (a window) gets the picture drawn on white in an
+    // image of its own.
+    const QRectF device = painter.worldTransform().mapRect(r);
+    const QRect pixels = device.toAlignedRect();
+    if (!painter.worldTransform().isRotating() && !pixels.isEmpty() &&
+        static_cast<uint64_t>(pixels.width()) * static_cast<uint64_t>(pixels.height()) <=
+            Limits::kMaxMetafileDrawPixels) {
+        QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+        if (!image.isNull()) {
+            image.fill(Qt::white);
+            {
+                QPainter offscreen(&image);
+                PainterSink sink(offscreen, device.translated(-pixels.topLeft()),
+                                 PainterSink::Edges::Hard);
+                Play(sink);
+            }
+            painter.save();
+            painter.resetTransform();
+            painter.drawImage(pixels.topLeft(), image);
+            painter.restore();
+            return;
+        }
+    }
+    PainterSink sink(painter, r, PainterSink::Edges::Hard);
     Play(sink);
 }
 

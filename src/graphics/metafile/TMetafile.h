@@ -41,6 +41,7 @@ class TMetafile : public TGraphic {
     QImage Render(QSize size) const;
 
     bool enhanced_ = false;
+    bool floodFills_ = false;
     int width_ = 0;
     int height_ = 0;
 };

@@ -133,6 +133,23 @@ void WmfReader::ScanWindow() {
                      std::max(1, static_cast<int>(std::lround(h * k))));
 }
 
+bool WmfReader::FloodFills() const {
+    ByteReader r(bytes_);
+    r.Seek(recordsStart_);
+    uint64_t count = 0;
+    while (r.Has(6) && count++ < Limits::kMaxMetafileRecords) {
+        const size_t start = r.Pos();
+        const uint32_t words = r.U32();
+        const uint16_t function = r.U16();
+        if (words < 3 || function == wmr::Eof) break;
+        if (function == wmr::FloodFill || function == wmr::ExtFloodFill) return true;
+        // Play goes no further than a record cut short.
+        if (uint64_t{words} * 2 > r.Size() - start) break;
+        r.Seek(start + size_t{words} * 2);
+    }
+    return false;
+}
+
 void WmfReader::Play(MetafileSink& sink) const {
     MetafilePlayer player(sink, QRectF(QPointF(0, 0), QSizeF(natural_)), kScreenDpi / 25.4);
     player.SetWindowToFrame(true);

@@ -26,6 +26,8 @@ class WmfReader {
     QRectF Window() const { return window_; }
 
     void Play(MetafileSink& sink) const;
+    // Whether a record fills from a point on the pixels drawn so far.
+    bool FloodFills() const;
 
   private:
     void ScanWindow();

@@ -6,6 +6,7 @@
 #include "../Limits.h"
 #include "ClipMode.h"
 #include "DibImage.h"
+#include "FloodFillMode.h"
 #include "MetafilePlayer.h"
 #include "RasterOp.h"
 #include "RecordFields.h"
@@ -270,6 +271,17 @@ void PlayWmfRecord(MetafilePlayer& player, uint16_t function, ByteReader r) {
         case wmr::RestoreDC:
             player.RestoreDC(r.I16());
             break;
+        case wmr::FloodFill: {
+            const QColor c = ReadColorRef(r);
+            player.FloodFill(ReadPointYX(r), c, false);
+            break;
+        }
+        case wmr::ExtFloodFill: {
+            const bool surface = r.U16() == floodfill::Surface;
+            const QColor c = ReadColorRef(r);
+            player.FloodFill(ReadPointYX(r), c, surface);
+            break;
+        }
         case wmr::SetPixel: {
             const QColor c = ReadColorRef(r);
             player.SetPixel(ReadPointYX(r), c);

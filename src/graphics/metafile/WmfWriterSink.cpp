@@ -5,9 +5,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "FloodFillMode.h"
+#include "GdiObjectKind.h"
+#include "MapMode.h"
 #include "MetafileFont.h"
+#include "PlayerState.h"
+#include "RasterOp.h"
 #include "TMetafile.h"
 #include "TextDecoding.h"
+#include "TextOptions.h"
+#include "WmfRecordType.h"
 
 namespace {
 
@@ -28,51 +35,54 @@ void PutColor(QByteArray& b, QColor c) {
     b.append('\0');
 }
 
+// The three object slots the writer keeps; each is replaced in place when it changes.
+constexpr int kPenSlot = 0, kBrushSlot = 1, kFontSlot = 2;
+
 uint32_t RopCode(SinkRop rop) {
     switch (rop) {
         case SinkRop::And:
-            return 0x008800c6;
+            return rop::Code(rop::SrcAnd);
         case SinkRop::Or:
-            return 0x00ee0086;
+            return rop::Code(rop::SrcPaint);
         case SinkRop::Xor:
-            return 0x00660046;
+            return rop::Code(rop::SrcInvert);
         case SinkRop::NotCopy:
-            return 0x00330008;
+            return rop::Code(rop::NotSrcCopy);
         case SinkRop::AndInverted:
-            return 0x00220326;
+            return rop::Code(rop::DstAndNotSrc);
         case SinkRop::Black:
-            return 0x00000042;
+            return rop::Code(rop::Blackness);
         case SinkRop::White:
-            return 0x00ff0062;
+            return rop::Code(rop::Whiteness);
         case SinkRop::Invert:
-            return 0x00550009;
+            return rop::Code(rop::DstInvert);
         default:
-            return 0x00cc0020;
+            return rop::kSrcCopyCode;
     }
 }
 
 int Rop2Code(SinkRop rop) {
     switch (rop) {
         case SinkRop::Black:
-            return 1;
+            return rop::Black;
         case SinkRop::AndInverted:
-            return 3;
+            return rop::MaskNotPen;
         case SinkRop::NotCopy:
-            return 4;
+            return rop::NotCopyPen;
         case SinkRop::Invert:
-            return 6;
+            return rop::Not;
         case SinkRop::Xor:
-            return 7;
+            return rop::XorPen;
         case SinkRop::And:
-            return 9;
+            return rop::MaskPen;
         case SinkRop::Nop:
-            return 11;
+            return rop::Nop;
         case SinkRop::Or:
-            return 15;
+            return rop::MergePen;
         case SinkRop::White:
-            return 16;
+            return rop::White;
         default:
-            return 13;
+            return rop::CopyPen;
     }
 }
 
@@ -164,16 +174,16 @@ void WmfWriterSink::Begin(const QRectF& deviceFrame) {
     scaleY_ = logicalHeight_ / std::max(frame_.height(), 1e-9);
 
     QByteArray p;
-    Put16(p, 8);
-    Record(0x0103, p);  // SETMAPMODE anisotropic
+    Put16(p, mapmode::Anisotropic);
+    Record(wmr::SetMapMode, p);
     p.clear();
     Put16(p, 0);
     Put16(p, 0);
-    Record(0x020b, p);  // SETWINDOWORG
+    Record(wmr::SetWindowOrg, p);
     p.clear();
     Put16(p, logicalHeight_);
     Put16(p, logicalWidth_);
-    Record(0x020c, p);  // SETWINDOWEXT
+    Record(wmr::SetWindowExt, p);
     SetBk(false, Qt::white);
     // Three fixed slots: pen 0, brush 1, font 2; each is replaced in place when it changes.
     UseNullPen();
@@ -181,12 +191,12 @@ void WmfWriterSink::Begin(const QRectF& deviceFrame) {
     QByteArray font(18, '\0');
     font.append("Arial");
     font.append(QByteArray(32 - 5, '\0'));
-    Record(0x02fb, font);
+    Record(wmr::CreateFontIndirect, font);
     font_ = font;
     for (int i = 0; i < 3; ++i) {
         p.clear();
         Put16(p, i);
-        Record(0x012d, p);
+        Record(wmr::SelectObject, p);
     }
 }
 
@@ -194,13 +204,13 @@ void WmfWriterSink::UsePen(const QByteArray& params) {
     if (params == pen_) return;
     QByteArray p;
     if (!pen_.isEmpty()) {
-        Put16(p, 0);
-        Record(0x01f0, p);
+        Put16(p, kPenSlot);
+        Record(wmr::DeleteObject, p);
     }
-    Record(0x02fa, params);
+    Record(wmr::CreatePenIndirect, params);
     p.clear();
-    Put16(p, 0);
-    Record(0x012d, p);
+    Put16(p, kPenSlot);
+    Record(wmr::SelectObject, p);
     pen_ = params;
 }
 
@@ -208,36 +218,36 @@ void WmfWriterSink::UseBrush(const QByteArray& params) {
     if (params == brush_) return;
     QByteArray p;
     if (!brush_.isEmpty()) {
-        Put16(p, 1);
-        Record(0x01f0, p);
+        Put16(p, kBrushSlot);
+        Record(wmr::DeleteObject, p);
     }
     // The first bytes tell a DIB pattern brush (its own record) from a plain one.
     if (params.startsWith("DIB")) {
-        Record(0x0142, params.mid(3));
+        Record(wmr::DibCreatePatternBrush, params.mid(3));
     } else {
-        Record(0x02fc, params);
+        Record(wmr::CreateBrushIndirect, params);
     }
     p.clear();
-    Put16(p, 1);
-    Record(0x012d, p);
+    Put16(p, kBrushSlot);
+    Record(wmr::SelectObject, p);
     brush_ = params;
 }
 
 void WmfWriterSink::UseFont(const QByteArray& params) {
     if (params == font_) return;
     QByteArray p;
-    Put16(p, 2);
-    Record(0x01f0, p);
-    Record(0x02fb, params);
+    Put16(p, kFontSlot);
+    Record(wmr::DeleteObject, p);
+    Record(wmr::CreateFontIndirect, params);
     p.clear();
-    Put16(p, 2);
-    Record(0x012d, p);
+    Put16(p, kFontSlot);
+    Record(wmr::SelectObject, p);
     font_ = params;
 }
 
 void WmfWriterSink::UseNullPen() {
     QByteArray p;
-    Put16(p, 5);
+    Put16(p, gdiobj::PenNull);
     Put16(p, 0);
     Put16(p, 0);
     PutColor(p, Qt::black);
@@ -246,7 +256,7 @@ void WmfWriterSink::UseNullPen() {
 
 void WmfWriterSink::UseNullBrush() {
     QByteArray p;
-    Put16(p, 1);
+    Put16(p, GdiBrush::Null);
     PutColor(p, Qt::black);
     Put16(p, 0);
     UseBrush(p);
@@ -258,17 +268,17 @@ void WmfWriterSink::SetRop2(SinkRop rop) {
     QByteArray p;
     Put16(p, code);
     Put16(p, 0);
-    Record(0x0104, p);
+    Record(wmr::SetRop2, p);
     rop2_ = code;
 }
 
 void WmfWriterSink::SetPolyFill(Qt::FillRule rule) {
-    const int mode = rule == Qt::WindingFill ? 2 : 1;
+    const int mode = rule == Qt::WindingFill ? PlayerState::kWinding : PlayerState::kAlternate;
     if (mode == polyFill_) return;
     QByteArray p;
     Put16(p, mode);
     Put16(p, 0);
-    Record(0x0106, p);
+    Record(wmr::SetPolyFillMode, p);
     polyFill_ = mode;
 }
 
@@ -277,7 +287,7 @@ void WmfWriterSink::SetTextAlign(uint16_t align) {
     QByteArray p;
     Put16(p, align);
     Put16(p, 0);
-    Record(0x012e, p);
+    Record(wmr::SetTextAlign, p);
     textAlign_ = align;
 }
 
@@ -285,23 +295,23 @@ void WmfWriterSink::SetTextColor(QColor c) {
     if (c == textColor_) return;
     QByteArray p;
     PutColor(p, c);
-    Record(0x0209, p);
+    Record(wmr::SetTextColor, p);
     textColor_ = c;
 }
 
 void WmfWriterSink::SetBk(bool opaque, QColor c) {
-    const int mode = opaque ? 2 : 1;
+    const int mode = opaque ? textopt::kOpaqueBackground : textopt::kTransparent;
     if (mode != bkMode_) {
         QByteArray p;
         Put16(p, mode);
         Put16(p, 0);
-        Record(0x0102, p);
+        Record(wmr::SetBkMode, p);
         bkMode_ = mode;
     }
     if (opaque && c != bkColor_) {
         QByteArray p;
         PutColor(p, c);
-        Record(0x0201, p);
+        Record(wmr::SetBkColor, p);
         bkColor_ = c;
     }
 }
@@ -310,7 +320,7 @@ void WmfWriterSink::SetClip(const QPainterPath* clip) {
     if (clipSaved_) {
         QByteArray p;
         Put16(p, -1);
-        Record(0x0127, p);  // RESTOREDC
+        Record(wmr::RestoreDC, p);
         clipSaved_ = false;
         // The restored state is the one saved; forget what was set since.
         rop2_ = polyFill_ = textAlign_ = bkMode_ = -1;
@@ -318,11 +328,11 @@ void WmfWriterSink::SetClip(const QPainterPath* clip) {
         for (int i = 0; i < 3; ++i) {
             p.clear();
             Put16(p, i);
-            Record(0x012d, p);
+            Record(wmr::SelectObject, p);
         }
     }
     if (!clip) return;
-    Record(0x001e, QByteArray());  // SAVEDC
+    Record(wmr::SaveDC, QByteArray());
     clipSaved_ = true;
     // A WMF clip is kept as the clip's bounds.
     const QRectF b = clip->boundingRect();
@@ -331,7 +341,7 @@ void WmfWriterSink::SetClip(const QPainterPath* clip) {
     Put16(p, X(b.right()));
     Put16(p, Y(b.top()));
     Put16(p, X(b.left()));
-    Record(0x0416, p);
+    Record(wmr::IntersectClipRect, p);
 }
 
 void WmfWriterSink::PolyPolygon(const QList<QPolygonF>& polygons) {
@@ -349,7 +359,7 @@ void WmfWriterSink::PolyPolygon(const QList<QPolygonF>& polygons) {
                 Put16(p, X(pt.x()));
                 Put16(p, Y(pt.y()));
             }
-        Record(0x0538, p);
+        Record(wmr::PolyPolygon, p);
     }
 }
 
@@ -392,6 +402,26 @@ void WmfWriterSink::WriteDib(QByteArray& p, const QImage& imageIn) {
 
 void WmfWriterSink::FillPath(const QPainterPath& path, const SinkBrush& brush) {
     if (brush.rop == SinkRop::Nop) return;
+    SelectBrush(brush);
+    UseNullPen();
+    SetRop2(brush.rop);
+    SetPolyFill(path.fillRule());
+    PolyPolygon(path.toSubpathPolygons());
+}
+
+void WmfWriterSink::FloodFill(QPointF point, const QColor& color, bool surface,
+                              const SinkBrush& brush) {
+    if (brush.rop == SinkRop::Nop) return;
+    SelectBrush(brush);
+    QByteArray p;
+    Put16(p, surface ? floodfill::Surface : floodfill::Border);
+    PutColor(p, color);
+    Put16(p, Y(point.y()));
+    Put16(p, X(point.x()));
+    Record(wmr::ExtFloodFill, p);
+}
+
+void WmfWriterSink::SelectBrush(const SinkBrush& brush) {
     QByteArray b;
     switch (brush.kind) {
         case SinkBrush::Kind::Solid:
@@ -443,34 +473,30 @@ void WmfWriterSink::FillPath(const QPainterPath& path, const SinkBrush& brush) {
         }
     }
     UseBrush(b);
-    UseNullPen();
-    SetRop2(brush.rop);
-    SetPolyFill(path.fillRule());
-    PolyPolygon(path.toSubpathPolygons());
 }
 
 void WmfWriterSink::StrokePath(const QPainterPath& path, const SinkPen& pen) {
     if (pen.rop == SinkRop::Nop) return;
-    int style = 0;
-    if (pen.style == Qt::DashLine) style = 1;
-    if (pen.style == Qt::DotLine) style = 2;
-    if (pen.style == Qt::DashDotLine) style = 3;
-    if (pen.style == Qt::DashDotDotLine) style = 4;
+    uint32_t style = gdiobj::Solid;
+    if (pen.style == Qt::DashLine) style = gdiobj::Dash;
+    if (pen.style == Qt::DotLine) style = gdiobj::Dot;
+    if (pen.style == Qt::DashDotLine) style = gdiobj::DashDot;
+    if (pen.style == Qt::DashDotDotLine) style = gdiobj::DashDotDot;
     if (pen.style == Qt::CustomDashLine) {
         const auto& d = pen.dashes;
         if (d.size() >= 6)
-            style = 4;
+            style = gdiobj::DashDotDot;
         else if (d.size() >= 4)
-            style = 3;
+            style = gdiobj::DashDot;
         else if (d.size() >= 2)
-            style = d[0] > 1.5 * d[1] || d[0] >= 3 ? 1 : 2;
+            style = d[0] > 1.5 * d[1] || d[0] >= 3 ? gdiobj::Dash : gdiobj::Dot;
     }
-    if (pen.cap == Qt::SquareCap) style |= 0x100;
-    if (pen.cap == Qt::FlatCap) style |= 0x200;
-    if (pen.join == Qt::BevelJoin) style |= 0x1000;
-    if (pen.join == Qt::MiterJoin) style |= 0x2000;
+    if (pen.cap == Qt::SquareCap) style |= gdiobj::EndCapSquare;
+    if (pen.cap == Qt::FlatCap) style |= gdiobj::EndCapFlat;
+    if (pen.join == Qt::BevelJoin) style |= gdiobj::JoinBevel;
+    if (pen.join == Qt::MiterJoin) style |= gdiobj::JoinMiter;
     QByteArray p;
-    Put16(p, style);
+    Put16(p, static_cast<int>(style));
     Put16(p, std::max<int>(0, Len(pen.width)));
     Put16(p, 0);
     PutColor(p, pen.color);
@@ -487,7 +513,7 @@ void WmfWriterSink::StrokePath(const QPainterPath& path, const SinkPen& pen) {
                 Put16(r, X(poly[i].x()));
                 Put16(r, Y(poly[i].y()));
             }
-            Record(0x0325, r);
+            Record(wmr::Polyline, r);
         }
     }
 }
@@ -521,9 +547,9 @@ void WmfWriterSink::DrawText(const SinkText& t) {
     f += face;
     UseFont(f);
 
-    const uint16_t h = t.hAlign == 1 ? 2 : t.hAlign == 2 ? 6 : 0;
-    const uint16_t v = t.vAlign == 1 ? 8 : t.vAlign == 2 ? 24 : 0;
-    SetTextAlign(h | v);
+    const uint32_t h = t.hAlign == 1 ? textopt::kRight : t.hAlign == 2 ? textopt::kCenter : 0;
+    const uint32_t v = t.vAlign == 1 ? textopt::kBottom : t.vAlign == 2 ? textopt::kBaseline : 0;
+    SetTextAlign(static_cast<uint16_t>(h | v));
     SetTextColor(t.color);
     SetBk(t.opaqueBackground, t.background);
     SetRop2(SinkRop::Copy);
@@ -547,7 +573,7 @@ void WmfWriterSink::DrawText(const SinkText& t) {
             for (int k = 1; k < n; ++k) Put16(p, 0);
         }
     }
-    Record(0x0a32, p);
+    Record(wmr::ExtTextOut, p);
 }
 
 void WmfWriterSink::DrawImage(const QImage& image, const QRectF& source, const QPolygonF& target,
@@ -588,7 +614,7 @@ void WmfWriterSink::DrawImage(const QImage& image, const QRectF& source, const Q
     Put16(p, y);
     Put16(p, x);
     WriteDib(p, part);
-    Record(0x0f43, p);
+    Record(wmr::StretchDib, p);
 }
 
 void WmfWriterSink::End() {
@@ -597,9 +623,9 @@ void WmfWriterSink::End() {
     for (int i = 0; i < 3; ++i) {
         QByteArray p;
         Put16(p, i);
-        Record(0x01f0, p);
+        Record(wmr::DeleteObject, p);
     }
-    Record(0x0000, QByteArray());
+    Record(wmr::Eof, QByteArray());
     QByteArray head;
     const uint16_t words[10] = {0xcdd7,
                                 0x9ac6,

@@ -24,6 +24,9 @@ class WmfWriterSink : public MetafileSink {
     void DrawText(const SinkText& text) override;
     void DrawImage(const QImage& image, const QRectF& source, const QPolygonF& target,
                    SinkRop rop) override;
+    // Written as it is: the brush selected, then the flood fill from the point.
+    void FloodFill(QPointF point, const QColor& color, bool surface,
+                   const SinkBrush& brush) override;
 
     // The finished file; empty before End.
     QByteArray Bytes() const { return out_; }
@@ -35,6 +38,7 @@ class WmfWriterSink : public MetafileSink {
     int16_t Len(double v) const;
     void UsePen(const QByteArray& params);
     void UseBrush(const QByteArray& params);
+    void SelectBrush(const SinkBrush& brush);
     void UseFont(const QByteArray& params);
     void UseNullPen();
     void UseNullBrush();
