@@ -231,6 +231,26 @@ class TestPlacement : public QObject {
         if (expected.height() > 0) QCOMPARE(outer.height(), expected.height());
         QCOMPARE(form->frameGeometry(), outer);
     }
+
+    // A maximised window stores the bounds it had before, not the whole screen; the rest of
+    // the settings are stored all the same. Only a window manager maximises a window: on a bare
+    // X server its bounds stay as they were, and the check could not tell.
+    void aMaximisedWindowKeepsTheStoredBounds() {
+        if (Bare()) QSKIP("no window manager to maximise the window (runs under openbox)");
+        const QRect bounds(10, 20, 300, 200);
+        Store({{"Left", "10"}, {"Top", "20"}, {"Width", "300"}, {"Height", "200"}});
+        Open();
+        QCOMPARE(Outer(), bounds);
+        form->CellCY = 70;
+        form->showMaximized();
+        // The window manager has maximised it: the window covers the screen's width.
+        QTRY_COMPARE_WITH_TIMEOUT(form->frameGeometry().width(), 1280, 5000);
+        QVERIFY(form->frameGeometry().height() > bounds.height());
+        Exit();
+        QCOMPARE(Stored(), bounds);
+        QSettings s(StorePath(), QSettings::IniFormat);
+        QCOMPARE(s.value("Settings/CY").toString(), QString("70"));
+    }
 };
 
 int main(int argc, char** argv) {

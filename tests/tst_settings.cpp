@@ -116,18 +116,6 @@ class TestSettings : public QObject {
         QCOMPARE(form->PathDir->width(), tree);
         QCOMPARE(form->CellCX, 90);
     }
-
-    void aMaximisedWindowKeepsTheStoredBounds() {
-        Store({{"Left", "10"}, {"Top", "20"}, {"Width", "300"}, {"Height", "200"}});
-        Open();
-        form->CellCY = 70;
-        form->showMaximized();
-        QTRY_VERIFY(form->isMaximized());
-        form.reset();
-        QCOMPARE(Stored("Left"), QString("10"));
-        QCOMPARE(Stored("Width"), QString("300"));
-        QCOMPARE(Stored("CY"), QString("70"));
-    }
 };
 
 QTEST_MAIN(TestSettings)

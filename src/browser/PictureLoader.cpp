@@ -139,9 +139,10 @@ void PictureLoader::Start(std::vector<std::string> paths, Arrived arrived, Progr
                 raw->posted = true;
             }
             raw->made.notify_all();
-            if (post)
-                QMetaObject::invokeMethod(
-                    this, [this] { Deliver(); }, Qt::QueuedConnection);
+            // Queued by name, so that the call is made and handed over wholly inside Qt, under
+            // its own lock: a functor made here would be read on the window's thread with no
+            // lock of ours in between, which ThreadSanitizer (blind to Qt's locks) reports.
+            if (post) QMetaObject::invokeMethod(this, "Deliver", Qt::QueuedConnection);
         }
     };
     const unsigned count = ThreadCount(job->paths.size());

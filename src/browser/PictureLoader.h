@@ -27,6 +27,8 @@ struct LoadSettings {
 // for first (the visible cells), then the rest in list order. Each picture is handed over on the
 // thread that started the load, from its event loop, as it arrives. Used from one thread.
 class PictureLoader : public QObject {
+    Q_OBJECT
+
   public:
     // A picture that arrived at position i; null for a file that does not load.
     using Arrived = std::function<void(size_t i, std::unique_ptr<TPicture> picture)>;
@@ -62,7 +64,8 @@ class PictureLoader : public QObject {
 
   private:
     struct Job;
-    void Deliver();
+    // Invokable by name: a worker queues it without making anything the window's thread reads.
+    Q_INVOKABLE void Deliver();
     void ReportProgress();
     void Join();
 
