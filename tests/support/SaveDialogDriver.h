@@ -119,12 +119,16 @@ inline void PressEnter(QDialog* d) {
 // dialog or box still open after a time limit is closed, so a failing step never hangs the test.
 class Driver {
   public:
+    // How long the dialog may take to come up: generous, since the wait ends as soon as it is
+    // up, and a busy machine (CI runs several test programs at once) can be slow to show it.
+    static constexpr int kFindMs = 20000;
+
     explicit Driver(std::function<void(QDialog*)> steps) {
         QTimer::singleShot(0, [steps = std::move(steps)] {
             QDialog* found = nullptr;
             QTRY_VERIFY_WITH_TIMEOUT(
                 (found = qobject_cast<QDialog*>(QApplication::activeModalWidget())) != nullptr,
-                5000);
+                kFindMs);
             QPointer<QDialog> dialog(found);
             steps(dialog);
             if (dialog && dialog->isVisible()) dialog->reject();
@@ -132,7 +136,7 @@ class Driver {
         clock_.start();
         guard_.setInterval(200);
         QObject::connect(&guard_, &QTimer::timeout, [this] {
-            if (clock_.elapsed() < 20000) return;
+            if (clock_.elapsed() < 2 * kFindMs) return;
             if (auto* open = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
                 QWARN("closing a dialog left open");
                 open->reject();
