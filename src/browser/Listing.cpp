@@ -2,6 +2,7 @@
 
 #include "PictureLoader.h"
 #include "TForm1.h"
+#include "graphics/Limits.h"
 #include "platform/DisplayName.h"
 #include "platform/Screen.h"
 
@@ -51,6 +52,8 @@ void TForm1::LoadPictures() {
     std::vector<std::string> paths;
     paths.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) paths.push_back(GetFilePath(i));
+    // Thumbnails from the desktop's cache cover the cells of a usual 4:3 photo.
+    loader.SetThumbnailSide(std::min(Limits::kRenditionSide, std::max(CellCX, CellCY) * 4 / 3));
     loader.Start(
         std::move(paths),
         [this](size_t i, std::unique_ptr<TPicture> picture) {
@@ -126,6 +129,19 @@ const TPicture* TForm1::PictureFor(int i) {
     std::unique_ptr<TPicture> picture;
     if (!slot && loader.TakeNow(static_cast<size_t>(i), picture)) slot = std::move(picture);
     return slot.get();
+}
+
+const TPicture* TForm1::LoadedPictureFor(int i) {
+    const TPicture* picture = PictureFor(i);
+    if (!picture || !picture->Deferred()) return picture;
+    try {
+        auto loaded = std::make_unique<TPicture>(picture->Loaded());
+        picture = loaded.get();
+        Pictures[static_cast<size_t>(i)] = std::move(loaded);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    return picture;
 }
 
 const TPicture* TForm1::SelectedPicture(TPicture& loaded) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "graphics/TPicture.h"
+#include "graphics/ThumbnailStore.h"
 
 // How a folder's pictures are loaded.
 struct LoadSettings {
@@ -57,6 +58,12 @@ class PictureLoader : public QObject {
     // False when the position has arrived already or there is no load: picture is left alone.
     bool TakeNow(size_t i, std::unique_ptr<TPicture>& picture);
 
+    // The longest side that thumbnails taken from the desktop's cache must serve, from the next
+    // Start on.
+    void SetThumbnailSide(int side) { thumbnailSide_ = side; }
+    // Writes the thumbnail cache entries of what loads; it outlives the loads.
+    ThumbnailStore& Store() { return store_; }
+
     // The worker threads a load of count files takes.
     static unsigned ThreadCount(size_t count);
 
@@ -71,4 +78,6 @@ class PictureLoader : public QObject {
     Progress progress_;
     Finished finished_;
     QTimer progressTimer_;
+    int thumbnailSide_ = 128;
+    ThumbnailStore store_;
 };

@@ -126,6 +126,9 @@ class TForm1 : public QMainWindow {
     // The picture of file i for a command: as PictureAt, but one that has not arrived yet is
     // loaded first.
     const TPicture* PictureFor(int i);
+    // As PictureFor, with the file's bytes: a picture whose bytes were left in its file is read
+    // from it now and takes its place. Null when the file cannot be read or has changed.
+    const TPicture* LoadedPictureFor(int i);
     // The picture a command on the selected file works on: from the picture list, or read into
     // loaded from its file for this one use in direct mode. Null when there is none.
     const TPicture* SelectedPicture(TPicture& loaded);
