@@ -35,7 +35,7 @@ constexpr int kWindowHeight = 1024;
 constexpr int kTreeWidth = 200;
 constexpr int kCell = 128;
 constexpr int kPageRepaints = 50;
-constexpr double kTimeout = 300;
+constexpr double kTimeout = 600;
 
 double Since(Clock::time_point start, Clock::time_point end = Clock::now()) {
     return std::chrono::duration<double>(end - start).count();

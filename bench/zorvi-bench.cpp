@@ -55,6 +55,9 @@ std::vector<std::string> PictureFiles(const std::string& folder) {
 
 using Clock = std::chrono::steady_clock;
 
+// Beyond this many files, the machine's limits are measured on a sample.
+constexpr size_t kSampleFiles = 200;
+
 double Seconds(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -246,11 +249,30 @@ int main(int argc, char** argv) {
     const WindowFigures window = MeasureWindow(folder, emptyFolder, runs, cache);
     PrintWindow(window);
 
-    // The machine's limits hold every file in memory; their peak is their own.
+    // The machine's limits hold every file in memory; their peak is their own. On a big folder
+    // they are measured on an even sample of its files and scaled to the whole.
     ResetPeakResident();
+    std::vector<std::string> sample = files;
+    double scale = 1;
+    if (files.size() > kSampleFiles) {
+        sample.clear();
+        for (size_t k = 0; k < kSampleFiles; ++k)
+            sample.push_back(files[k * files.size() / kSampleFiles]);
+        scale = static_cast<double>(files.size()) / static_cast<double>(sample.size());
+        std::printf(
+            "\nmachine limits measured on a sample of %zu of the %zu files, scaled by %.1f\n",
+            sample.size(), files.size(), scale);
+    }
     std::vector<MachineLimits> all;
-    for (int r = 0; r < runs; ++r)
-        all.push_back(MeasureMachineLimits(files, Limits::kRenditionSide));
+    for (int r = 0; r < runs; ++r) {
+        MachineLimits l = MeasureMachineLimits(sample, Limits::kRenditionSide);
+        for (double* field : {&l.readSeconds, &l.reducedOneThread, &l.reducedAllCores,
+                              &l.fullOneThread, &l.fullAllCores, &l.bmpConvertOneThread,
+                              &l.bmpReduceAllCores, &l.metafileRenditionAllCores})
+            *field *= scale;
+        l.totalBytes = static_cast<unsigned long long>(static_cast<double>(l.totalBytes) * scale);
+        all.push_back(l);
+    }
     auto med = [&](double MachineLimits::*field) {
         std::vector<double> v;
         for (const auto& l : all) v.push_back(l.*field);
@@ -301,12 +323,12 @@ int main(int argc, char** argv) {
     {
         std::vector<TPicture> pictures;
         for (int r = 0; r < runs; ++r) {
-            one.push_back(LoadAll(files, 1, pictures));
-            allCores.push_back(LoadAll(files, cores, pictures));
+            one.push_back(LoadAll(sample, 1, pictures) * scale);
+            allCores.push_back(LoadAll(sample, cores, pictures) * scale);
         }
         const size_t loaded = std::count_if(pictures.begin(), pictures.end(),
                                             [](const TPicture& p) { return !p.Empty(); });
-        std::printf("  %-44s %zu of %zu\n", "our picture load: loaded", loaded, files.size());
+        std::printf("  %-44s %zu of %zu\n", "our picture load: loaded", loaded, sample.size());
     }
     std::printf("  %-44s %9.4f s\n", "our picture load, one thread", Median(one));
     std::printf("  %-44s %9.4f s\n", "our picture load, all cores", Median(allCores));
@@ -337,13 +359,14 @@ int main(int argc, char** argv) {
     if (json) {
         // One line, last: every figure in seconds or bytes, medians of the runs.
         std::printf(
-            "{\"folder\": \"%s\", \"kind\": \"%s\", \"files\": %d, \"runs\": %d, "
+            "{\"folder\": \"%s\", \"kind\": \"%s\", \"files\": %d, \"loaded\": %d, \"runs\": %d, "
             "\"first_paint_s\": %.6f, \"first_page_s\": %.6f, \"visible_files\": %d, "
             "\"grid_complete_s\": %.6f, \"grid_complete_limit_s\": %.6f, "
             "\"input_latency_max_s\": %.6f, \"repaint_s\": %.6f, \"show_s\": %.6f, "
             "\"show_limit_s\": %.6f, \"peak_rss_bytes\": %lld, \"files_bytes\": %llu, "
             "\"timeouts\": %d, \"thumbnail_cache\": \"%s\", \"load_average\": \"%s\"}\n",
-            folder.c_str(), kind.c_str(), window.files, runs, Median(window.firstPaint),
+            folder.c_str(), kind.c_str(), window.files, window.loaded, runs,
+            Median(window.firstPaint),
             Median(window.gridComplete), window.visibleFiles, grid, gridLimit,
             Median(window.inputLatencyMax), Median(window.pageRepaint), Median(window.show),
             Median(oneMapped), window.peakLoaded, l0.totalBytes, window.timeouts,

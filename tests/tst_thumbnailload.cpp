@@ -2,7 +2,8 @@
 // the cache without opening the files, entries that no longer stand for the file are passed over
 // and written again, files that do not decode are remembered, and a picture taken from the cache
 // whose file changes afterwards is one that cannot be read: Save As and Copy say so and write
-// nothing.
+// nothing. Beyond the memory budget, pictures keep no bytes either, with the same checks; and
+// renditions are made for the cells.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -335,6 +336,109 @@ class TestThumbnailLoad : public QObject {
         SetMessageBoxHook({});
         TSavePictureDialog::SetExecuteHook({});
         ::unlink(path.c_str());
+    }
+
+    // Beyond the memory budget the pictures farthest from the selection keep only their
+    // rendition and identity; their bytes are read again when needed, and one whose file has
+    // changed by then gives the errors of Save As and Copy and writes nothing.
+    void beyondTheBudget() {
+        QTemporaryDir here;
+        const std::string base = QFile::encodeName(here.path()).toStdString();
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(WriteBytes(base + "/p" + std::to_string(i) + ".bmp",
+                               SolidBmp(300, 200, QColor(20 * i, 100, 200 - 10 * i))));
+        TPicture one;
+        one.LoadFromFile(base + "/p0.bmp");
+        const int64_t rendition = one.Graphic()->Rendition().sizeInBytes();
+        const int64_t bytes = one.Graphic()->Bytes().size();
+        // Room for every rendition and the bytes of three pictures and a half.
+        LoadSettings::memoryBudget = 10 * rendition + 3 * bytes + bytes / 2;
+
+        QList<Box> boxes;
+        SetMessageBoxHook([&](const QString& t, const QString&, int f) {
+            boxes << Box{t, f};
+            return Mb::kIdOk;
+        });
+        std::string target;
+        TSavePictureDialog::SetExecuteHook([&](TSavePictureDialog& d) {
+            d.FileName = target;
+            return true;
+        });
+        auto form = std::make_unique<TForm1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        Cache().SetEnabled(false);
+        form->PathDir->SetPath(base, true);
+        QTest::qWait(150);
+        QVERIFY(QTest::qWaitFor([&] { return !form->Loading(); }, 20'000));
+        QCOMPARE(form->FileListBox1->ItemIndex(), 0);
+        for (int i = 0; i < 10; ++i) {
+            QVERIFY(form->PictureAt(i));
+            QCOMPARE(form->PictureAt(i)->Deferred(), i >= 3);
+        }
+        QVERIFY(form->keptBytes <= uint64_t(LoadSettings::memoryBudget));
+
+        // Unchanged, a picture beyond the budget saves its file's bytes.
+        form->FileListBox1->SetItemIndex(8);
+        target = base + "/same.bmp";
+        form->mnuSaveAsClick(nullptr);
+        QVERIFY(boxes.isEmpty());
+        QCOMPARE(ReadFileBytes(target), ReadFileBytes(base + "/p8.bmp"));
+        QCOMPARE(::unlink(target.c_str()), 0);
+
+        // Shown, it has its bytes again; the picture now farthest from the selection gives up its.
+        form->FileListBox1->SetItemIndex(7);
+        form->mnuSelectClick(nullptr);
+        QVERIFY(!form->PictureAt(7)->Deferred());
+        QVERIFY(form->PictureAt(0)->Deferred());
+        QVERIFY(form->keptBytes <= uint64_t(LoadSettings::memoryBudget));
+
+        QVERIFY(WriteBytes(base + "/p9.bmp", SolidBmp(300, 200, Qt::black)));
+        form->FileListBox1->SetItemIndex(9);
+        target = base + "/out.bmp";
+        form->mnuSaveAsClick(nullptr);
+        form->mnuCopyClick(nullptr);
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes[0].text, QStringLiteral("ﾌｧｲﾙの保存中にｴﾗｰ発生"));
+        QCOMPARE(boxes[1].text, QStringLiteral("ｺﾋﾟｰできませんでした"));
+        QVERIFY(!QFile::exists(QFile::decodeName(QByteArray::fromStdString(target))));
+        QCOMPARE(AllNamesIn(base).size(), size_t(10));
+
+        form.reset();
+        LoadSettings::memoryBudget = 0;
+        SetMessageBoxHook({});
+        TSavePictureDialog::SetExecuteHook({});
+    }
+
+    // Renditions are no bigger than the cells need; cells made bigger get bigger ones.
+    void renditionsSizedToCells() {
+        QTemporaryDir here;
+        const std::string base = QFile::encodeName(here.path()).toStdString();
+        QVERIFY(WriteBytes(base + "/p.bmp", SolidBmp(400, 300, Qt::darkCyan)));
+        auto form = std::make_unique<TForm1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        Cache().SetEnabled(false);
+        const auto cells = [&](int side) {
+            form->CellCX = form->CellCY = side;
+            form->DrawGrid1->SetDefaultColWidth(side);
+            form->DrawGrid1->SetDefaultRowHeight(side);
+            form->LayoutGrid(true);
+        };
+        cells(64);
+        form->PathDir->SetPath(base, true);
+        QTest::qWait(150);
+        QVERIFY(QTest::qWaitFor([&] { return !form->Loading(); }, 20'000));
+        // 58 pixels high inside the cell, the width in proportion.
+        QCOMPARE(form->PictureAt(0)->Graphic()->Rendition().size(), QSize(78, 58));
+        cells(150);
+        QVERIFY(QTest::qWaitFor([&] { return !form->Loading(); }, 20'000));
+        QCOMPARE(form->PictureAt(0)->Graphic()->Rendition().size(), QSize(192, 144));
+        // Smaller cells keep what there is.
+        cells(100);
+        QVERIFY(!form->Loading());
+        QCOMPARE(form->PictureAt(0)->Graphic()->Rendition().size(), QSize(192, 144));
+        form.reset();
     }
 };
 

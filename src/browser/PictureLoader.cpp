@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "graphics/Exception.h"
+#include "graphics/RenditionSize.h"
 
 namespace {
 
@@ -30,17 +31,24 @@ std::unique_ptr<TPicture> LoadOne(const std::string& path,
                                   ThumbnailStore* store) {
     if (path.empty()) return nullptr;
     auto picture = std::make_unique<TPicture>();
+    // The rendition's maker keeps an image of the size the cache takes.
+    WantEntryImage(source && store);
     try {
         picture->LoadFromFile(path);
     } catch (const std::bad_alloc&) {
+        WantEntryImage(false);
         throw;
     } catch (const EInvalidGraphic&) {
+        WantEntryImage(false);
         if (source && store) store->AddFailure(*source);
         return nullptr;
     } catch (...) {
+        WantEntryImage(false);
         return nullptr;
     }
-    if (source && store && picture->Graphic()) store->Add(*source, *picture->Graphic());
+    const QImage entry = TakeEntryImage();
+    WantEntryImage(false);
+    if (source && store && picture->Graphic()) store->Add(*source, *picture->Graphic(), entry);
     return picture;
 }
 

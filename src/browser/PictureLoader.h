@@ -22,6 +22,8 @@ struct LoadSettings {
     // Called on a worker thread just before it opens a file of a load. For tests: it sees which
     // files a load opened, and may hold the worker to make a load long.
     static inline std::function<void(const std::string& path)> beforeOpen;
+    // The memory budget of a folder's pictures in bytes; 0 takes the machine's share. For tests.
+    static inline int64_t memoryBudget = 0;
 };
 
 // Loads a folder's pictures on worker threads while the event loop runs: the positions asked

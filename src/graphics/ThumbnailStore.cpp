@@ -10,6 +10,11 @@
 #include "Limits.h"
 #include "TDeferredGraphic.h"
 
+namespace {
+// Entries waiting at most (each holds an image of up to 256 x 256); more are dropped.
+constexpr size_t kMaxWaiting = 256;
+}  // namespace
+
 std::optional<ThumbnailCache::Source> ThumbnailSource(const std::string& path) {
     if (path.empty() || !ThumbnailCache::Instance().Enabled()) return std::nullopt;
     struct stat st;
@@ -48,9 +53,11 @@ ThumbnailStore::~ThumbnailStore() {
     if (worker_.joinable()) worker_.join();
 }
 
-void ThumbnailStore::Add(const ThumbnailCache::Source& source, const TGraphic& graphic) {
+void ThumbnailStore::Add(const ThumbnailCache::Source& source, const TGraphic& graphic,
+                         const QImage& image) {
     if (graphic.Deferred()) return;
-    Push({source, graphic.Rendition(), QSize(graphic.Width(), graphic.Height())});
+    Push({source, image.isNull() ? graphic.Rendition() : image,
+          QSize(graphic.Width(), graphic.Height())});
 }
 
 void ThumbnailStore::AddFailure(const ThumbnailCache::Source& source) {

@@ -36,17 +36,15 @@ class ThumbnailStore {
     ThumbnailStore(const ThumbnailStore&) = delete;
     ThumbnailStore& operator=(const ThumbnailStore&) = delete;
 
-    // The entry of a picture that loaded from the file of source.
-    void Add(const ThumbnailCache::Source& source, const TGraphic& graphic);
+    // The entry of a picture that loaded from the file of source, made from image (the picture
+    // up to the cache's largest written size) or, when that is null, from its rendition.
+    void Add(const ThumbnailCache::Source& source, const TGraphic& graphic, const QImage& image);
     // The failure entry of a file that does not decode.
     void AddFailure(const ThumbnailCache::Source& source);
     // Drops the entries not yet written.
     void Cancel();
     // Waits until every entry handed over has been written. For tests and measurements.
     void WaitIdle();
-
-    // Entries waiting at most; more are dropped.
-    static constexpr size_t kMaxWaiting = 1024;
 
   private:
     struct Entry {
