@@ -1,6 +1,8 @@
 #include "WindowBench.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScrollBar>
 #include <QSettings>
@@ -21,6 +23,7 @@
 #include "ProcMemory.h"
 #include "browser/TForm1.h"
 #include "graphics/PixelCache.h"
+#include "graphics/ThumbnailCache.h"
 #include "graphics/metafile/TMetafile.h"
 
 namespace {
@@ -32,7 +35,7 @@ constexpr int kWindowHeight = 1024;
 constexpr int kTreeWidth = 200;
 constexpr int kCell = 128;
 constexpr int kPageRepaints = 50;
-constexpr double kTimeout = 300;
+constexpr double kTimeout = 600;
 
 double Since(Clock::time_point start, Clock::time_point end = Clock::now()) {
     return std::chrono::duration<double>(end - start).count();
@@ -57,7 +60,7 @@ void Pause(double seconds) {
 
 // The window a user of a usual screen has: the program reads its placement and cell size from
 // the settings, which live in the bench's own configuration folder.
-void WriteStartSettings() {
+void WriteStartSettings(bool thumbnailCache) {
     QSettings store(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                         QStringLiteral("/NAVO/Zorvi.conf"),
                     QSettings::IniFormat);
@@ -73,6 +76,14 @@ void WriteStartSettings() {
     put("Direct", 0);
     put("CX", kCell);
     put("CY", kCell);
+    put("ThumbnailCache", thumbnailCache ? 1 : 0);
+}
+
+// Empties the thumbnail cache once the entries of the last run are written.
+void EmptyThumbnailCache(TForm1& form) {
+    form.loader.Store().WaitIdle();
+    QDir(QFile::decodeName(QByteArray::fromStdString(ThumbnailCache::Instance().Root())))
+        .removeRecursively();
 }
 
 bool IsMetafile(const TGraphic* graphic) {
@@ -91,11 +102,12 @@ bool FullPixelsReady(const TGraphic* graphic) {
 
 class Bench {
   public:
-    Bench(const std::string& folder, const std::string& emptyFolder, int runs)
-        : folder_(folder), emptyFolder_(emptyFolder), runs_(runs) {}
+    Bench(const std::string& folder, const std::string& emptyFolder, int runs,
+          const CacheMode& cache)
+        : folder_(folder), emptyFolder_(emptyFolder), runs_(runs), cache_(cache) {}
 
     WindowFigures Run() {
-        WriteStartSettings();
+        WriteStartSettings(cache_.On());
         form_ = std::make_unique<TForm1>();
         form_->show();
         RunUntil([&] { return form_->windowHandle() && form_->windowHandle()->isExposed(); }, 10);
@@ -104,9 +116,12 @@ class Bench {
                                                   [&] { return GridShowsAll(); });
         firstProbe_ =
             std::make_unique<PaintProbe>(form_->DrawGrid1->viewport(), [] { return true; });
+        // The picture shown is that of the file, read from it when its bytes were left there.
         imageProbe_ = std::make_unique<PaintProbe>(form_->Image1, [&] {
-            return form_->Image1->Picture().Graphic() == expected_ &&
-                   (IsMetafile(expected_) || FullPixelsReady(expected_));
+            const TGraphic* shown = form_->Image1->Picture().Graphic();
+            return shown && shown->Path() == expectedPath_ &&
+                   shown->Identity() == expectedIdentity_ &&
+                   (IsMetafile(shown) || FullPixelsReady(shown));
         });
         // Every picture type, as the type box's last item.
         form_->FilterBox->setCurrentIndex(static_cast<int>(FilterMasks.size()) - 1);
@@ -208,6 +223,7 @@ class Bench {
         for (int r = 0; r < runs_; ++r) {
             // Leaving for another folder frees the pictures, so that every run loads them again.
             if (r > 0) GoTo(emptyFolder_);
+            if (cache_.name == "cold") EmptyThumbnailCache(*form_);
             drawnWithPicture_.clear();
             gridProbe_->Arm();
             firstProbe_->Arm();
@@ -281,7 +297,9 @@ class Bench {
 
     // Times one step of the single picture view until Image1 painted the full picture of file i.
     bool TimeShow(int i, const std::function<void()>& step, std::vector<double>& out) {
-        expected_ = GraphicAt(i);
+        const TGraphic* expected = GraphicAt(i);
+        expectedPath_ = expected ? expected->Path() : std::string();
+        expectedIdentity_ = expected ? expected->Identity() : FileIdentity();
         imageProbe_->Arm();
         const auto start = Clock::now();
         step();
@@ -321,18 +339,38 @@ class Bench {
     std::string folder_;
     std::string emptyFolder_;
     int runs_;
+    CacheMode cache_;
     std::unique_ptr<TForm1> form_;
     std::unique_ptr<PaintProbe> gridProbe_;
     std::unique_ptr<PaintProbe> firstProbe_;
     std::unique_ptr<PaintProbe> imageProbe_;
     std::unordered_set<int> drawnWithPicture_;
     int cellsDrawn_ = 0;
-    const TGraphic* expected_ = nullptr;
+    std::string expectedPath_;
+    FileIdentity expectedIdentity_;
     WindowFigures figures_;
 };
 
 }  // namespace
 
-WindowFigures MeasureWindow(const std::string& folder, const std::string& emptyFolder, int runs) {
-    return Bench(folder, emptyFolder, runs).Run();
+WindowFigures MeasureWindow(const std::string& folder, const std::string& emptyFolder, int runs,
+                            const CacheMode& cache) {
+    return Bench(folder, emptyFolder, runs, cache).Run();
+}
+
+bool FillThumbnailCache(const std::string& folder) {
+    WriteStartSettings(true);
+    TForm1 form;
+    form.show();
+    RunUntil([&] { return form.windowHandle() && form.windowHandle()->isExposed(); }, 10);
+    form.FilterBox->setCurrentIndex(static_cast<int>(FilterMasks.size()) - 1);
+    form.FilterBoxChange(form.FilterBox);
+    {
+        const QSignalBlocker blocker(form.PathDir);
+        form.PathDir->SetPath(folder, true);
+    }
+    form.RefreshFolder();
+    const bool loaded = RunUntil([&] { return !form.Loading(); }, kTimeout);
+    form.loader.Store().WaitIdle();
+    return loaded;
 }

@@ -39,6 +39,18 @@ struct WindowFigures {
     bool peakReset = false;       // whether the peak could be reset between the two
 };
 
+// Whether the program shares thumbnails through the desktop's cache (under $XDG_CACHE_HOME):
+// "off"; "cold", the cache emptied before every run; "warm", the cache as found.
+struct CacheMode {
+    std::string name = "cold";
+    bool On() const { return name != "off"; }
+};
+
+// Loads folder once in the main window, with the thumbnail cache on, and waits until its entries
+// are written.
+bool FillThumbnailCache(const std::string& folder);
+
 // Builds the main window, points it at folder (leaving through emptyFolder between runs) and
 // measures the grid, the single picture view and the memory.
-WindowFigures MeasureWindow(const std::string& folder, const std::string& emptyFolder, int runs);
+WindowFigures MeasureWindow(const std::string& folder, const std::string& emptyFolder, int runs,
+                            const CacheMode& cache);

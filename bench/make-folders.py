@@ -6,6 +6,8 @@
   A/  200 JPEG 4000 x 3000   (quality 90, 4:2:0)
   B/ 1000 JPEG 1024 x 768    (quality 90, 4:2:0)
   C/  200 BMP 24-bit 1024 x 768
+  D/ 10000 JPEG 4000 x 3000: hard links to A's files under 10000 names (the page cache holds
+     them once, the disk too)
 
 Every picture is a different crop of a photograph, flipped, colour-shifted, resized and with grain
 added, so that no two files decode alike. The photographs come from mate-backgrounds and
@@ -77,26 +79,40 @@ def variant(args):
     return out
 
 
+def make_links(out, name, count, source):
+    """Makes folder name of count hard links to the files of folder source, in turn."""
+    files = sorted(glob.glob(os.path.join(out, source, "*")))
+    folder = os.path.join(out, name)
+    os.makedirs(folder, exist_ok=True)
+    for i in range(count):
+        link = os.path.join(folder, "p%05d%s" % (i, os.path.splitext(files[i % len(files)])[1]))
+        if not os.path.exists(link):
+            os.link(files[i % len(files)], link)
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     out = sys.argv[1]
-    with tempfile.TemporaryDirectory() as work:
-        photos = fetch_photos(work)
-        jobs = []
-        for name, count, size, kind, ext in (("A", 200, (4000, 3000), "jpeg", "jpg"),
-                                             ("B", 1000, (1024, 768), "jpeg", "jpg"),
-                                             ("C", 200, (1024, 768), "bmp", "bmp")):
-            folder = os.path.join(out, name)
-            os.makedirs(folder, exist_ok=True)
-            for i in range(count):
-                seed = (ord(name) << 20) + i
-                jobs.append((photos[i % len(photos)], os.path.join(folder, "p%04d.%s" % (i, ext)),
-                             size, seed, kind))
-        with Pool(os.cpu_count()) as pool:
-            for n, _ in enumerate(pool.imap_unordered(variant, jobs, chunksize=4), 1):
-                if n % 100 == 0:
-                    print("make-folders: %d of %d" % (n, len(jobs)), flush=True)
+    jobs = []
+    for name, count, size, kind, ext in (("A", 200, (4000, 3000), "jpeg", "jpg"),
+                                         ("B", 1000, (1024, 768), "jpeg", "jpg"),
+                                         ("C", 200, (1024, 768), "bmp", "bmp")):
+        folder = os.path.join(out, name)
+        os.makedirs(folder, exist_ok=True)
+        for i in range(count):
+            seed = (ord(name) << 20) + i
+            jobs.append((i, os.path.join(folder, "p%04d.%s" % (i, ext)), size, seed, kind))
+    missing = [job for job in jobs if not os.path.exists(job[1])]
+    if missing:
+        with tempfile.TemporaryDirectory() as work:
+            photos = fetch_photos(work)
+            missing = [(photos[i % len(photos)],) + job[1:] for job in missing for i in [job[0]]]
+            with Pool(os.cpu_count()) as pool:
+                for n, _ in enumerate(pool.imap_unordered(variant, missing, chunksize=4), 1):
+                    if n % 100 == 0:
+                        print("make-folders: %d of %d" % (n, len(missing)), flush=True)
+    make_links(out, "D", 10000, "A")
     print("make-folders: done in " + out)
 
 

@@ -1,7 +1,11 @@
 // Measures Zorvi's main window on a folder of pictures and, in the same run, what the machine
 // itself can do on the same files, so that every figure is also a ratio.
 //
-//   zorvi-bench FOLDER [--runs N] [--json]
+//   zorvi-bench FOLDER [--runs N] [--json] [--thumbnail-cache cold|warm|off]
+//
+// The desktop's thumbnail cache lives in a temporary folder: "cold" (the default, what a first
+// visit meets) empties it before every run, "warm" has a first process fill it and then measures
+// visits that find it filled, "off" switches it off.
 //
 // With --json the last line of the output is one JSON object of the main figures (seconds,
 // medians of the runs; see PrintJson).
@@ -11,7 +15,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
@@ -48,6 +54,9 @@ std::vector<std::string> PictureFiles(const std::string& folder) {
 }
 
 using Clock = std::chrono::steady_clock;
+
+// Beyond this many files, the machine's limits are measured on a sample.
+constexpr size_t kSampleFiles = 200;
 
 double Seconds(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -173,10 +182,19 @@ int main(int argc, char** argv) {
     }
     int runs = 5;
     bool json = false;
+    bool fill = false;
+    CacheMode cache;
     for (int i = 2; i < argc; ++i) {
         if (std::string(argv[i]) == "--runs" && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[i + 1]));
         if (std::string(argv[i]) == "--json") json = true;
+        if (std::string(argv[i]) == "--thumbnail-cache" && i + 1 < argc) cache.name = argv[i + 1];
+        // The first process of a warm measurement.
+        if (std::string(argv[i]) == "--fill-thumbnail-cache") fill = true;
+    }
+    if (cache.name != "cold" && cache.name != "warm" && cache.name != "off") {
+        std::fprintf(stderr, "zorvi-bench: --thumbnail-cache takes cold, warm or off\n");
+        return 2;
     }
     struct stat st {};
     if (folder.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
@@ -192,6 +210,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(temp.path() + "/config"));
+    // The thumbnail cache is the bench's own, never the user's; a filling process is handed
+    // the folder of the process that measures.
+    if (!fill) qputenv("XDG_CACHE_HOME", QFile::encodeName(temp.path() + "/cache"));
     const std::string emptyFolder = QFile::encodeName(temp.path() + "/empty").toStdString();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 
@@ -205,23 +226,56 @@ int main(int argc, char** argv) {
         return Mb::kIdOk;
     });
 
+    if (fill) return FillThumbnailCache(folder) ? 0 : 1;
+    if (cache.name == "warm") {
+        QProcess first;
+        first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        first.start(QCoreApplication::applicationFilePath(),
+                    {QFile::decodeName(QByteArray::fromStdString(folder)),
+                     QStringLiteral("--fill-thumbnail-cache")});
+        if (!first.waitForFinished(-1) || first.exitCode() != 0) {
+            std::fprintf(stderr, "zorvi-bench: the process filling the thumbnail cache failed\n");
+            return 1;
+        }
+    }
+
     const auto files = PictureFiles(folder);
     std::printf("folder %s: %zu files, %d run(s), %u cores\n", folder.c_str(), files.size(), runs,
                 std::max(1u, std::thread::hardware_concurrency()));
     std::printf(
         "warm: the page cache (every file read once before the runs); nothing else is\n"
         "kept between runs: each run lists the folder and loads its pictures again\n");
+    std::printf("thumbnail cache: %s\n", cache.name.c_str());
     std::printf("load average at the start: %s\n\n", LoadAverage().c_str());
     WarmPageCache(files);
 
-    const WindowFigures window = MeasureWindow(folder, emptyFolder, runs);
+    const WindowFigures window = MeasureWindow(folder, emptyFolder, runs, cache);
     PrintWindow(window);
 
-    // The machine's limits hold every file in memory; their peak is their own.
+    // The machine's limits hold every file in memory; their peak is their own. On a big folder
+    // they are measured on an even sample of its files and scaled to the whole.
     ResetPeakResident();
+    std::vector<std::string> sample = files;
+    double scale = 1;
+    if (files.size() > kSampleFiles) {
+        sample.clear();
+        for (size_t k = 0; k < kSampleFiles; ++k)
+            sample.push_back(files[k * files.size() / kSampleFiles]);
+        scale = static_cast<double>(files.size()) / static_cast<double>(sample.size());
+        std::printf(
+            "\nmachine limits measured on a sample of %zu of the %zu files, scaled by %.1f\n",
+            sample.size(), files.size(), scale);
+    }
     std::vector<MachineLimits> all;
-    for (int r = 0; r < runs; ++r)
-        all.push_back(MeasureMachineLimits(files, Limits::kRenditionSide));
+    for (int r = 0; r < runs; ++r) {
+        MachineLimits l = MeasureMachineLimits(sample, Limits::kRenditionSide);
+        for (double* field : {&l.readSeconds, &l.reducedOneThread, &l.reducedAllCores,
+                              &l.fullOneThread, &l.fullAllCores, &l.bmpConvertOneThread,
+                              &l.bmpReduceAllCores, &l.metafileRenditionAllCores})
+            *field *= scale;
+        l.totalBytes = static_cast<unsigned long long>(static_cast<double>(l.totalBytes) * scale);
+        all.push_back(l);
+    }
     auto med = [&](double MachineLimits::*field) {
         std::vector<double> v;
         for (const auto& l : all) v.push_back(l.*field);
@@ -272,12 +326,12 @@ int main(int argc, char** argv) {
     {
         std::vector<TPicture> pictures;
         for (int r = 0; r < runs; ++r) {
-            one.push_back(LoadAll(files, 1, pictures));
-            allCores.push_back(LoadAll(files, cores, pictures));
+            one.push_back(LoadAll(sample, 1, pictures) * scale);
+            allCores.push_back(LoadAll(sample, cores, pictures) * scale);
         }
         const size_t loaded = std::count_if(pictures.begin(), pictures.end(),
                                             [](const TPicture& p) { return !p.Empty(); });
-        std::printf("  %-44s %zu of %zu\n", "our picture load: loaded", loaded, files.size());
+        std::printf("  %-44s %zu of %zu\n", "our picture load: loaded", loaded, sample.size());
     }
     std::printf("  %-44s %9.4f s\n", "our picture load, one thread", Median(one));
     std::printf("  %-44s %9.4f s\n", "our picture load, all cores", Median(allCores));
@@ -308,17 +362,18 @@ int main(int argc, char** argv) {
     if (json) {
         // One line, last: every figure in seconds or bytes, medians of the runs.
         std::printf(
-            "{\"folder\": \"%s\", \"kind\": \"%s\", \"files\": %d, \"runs\": %d, "
+            "{\"folder\": \"%s\", \"kind\": \"%s\", \"files\": %d, \"loaded\": %d, \"runs\": %d, "
             "\"first_paint_s\": %.6f, \"first_page_s\": %.6f, \"visible_files\": %d, "
             "\"grid_complete_s\": %.6f, \"grid_complete_limit_s\": %.6f, "
             "\"input_latency_max_s\": %.6f, \"repaint_s\": %.6f, \"show_s\": %.6f, "
             "\"show_limit_s\": %.6f, \"peak_rss_bytes\": %lld, \"files_bytes\": %llu, "
-            "\"timeouts\": %d, \"load_average\": \"%s\"}\n",
-            folder.c_str(), kind.c_str(), window.files, runs, Median(window.firstPaint),
+            "\"timeouts\": %d, \"thumbnail_cache\": \"%s\", \"load_average\": \"%s\"}\n",
+            folder.c_str(), kind.c_str(), window.files, window.loaded, runs,
+            Median(window.firstPaint),
             Median(window.gridComplete), window.visibleFiles, grid, gridLimit,
             Median(window.inputLatencyMax), Median(window.pageRepaint), Median(window.show),
             Median(oneMapped), window.peakLoaded, l0.totalBytes, window.timeouts,
-            LoadAverage().c_str());
+            cache.name.c_str(), LoadAverage().c_str());
     }
     return window.timeouts > 0 ? 1 : 0;
 }

@@ -17,6 +17,7 @@
 #include "browser/PictureLoader.h"
 #include "browser/TForm1.h"
 #include "graphics/PixelCache.h"
+#include "graphics/ThumbnailCache.h"
 #include "platform/TApplication.h"
 #include "support/TestPictures.h"
 
@@ -119,6 +120,8 @@ class TestLoading : public QObject {
         form = std::make_unique<TForm1>();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        // What a load opens is the subject here: no picture comes from the thumbnail cache.
+        ThumbnailCache::Instance().SetEnabled(false);
         SetPath(folder);
         form->RefreshFolder();
     }
@@ -134,6 +137,7 @@ class TestLoading : public QObject {
     }
 
   private slots:
+    void init() { ThumbnailCache::Instance().SetEnabled(false); }
     void cleanup() {
         form.reset();
         QFile::remove(QFile::decodeName(qgetenv("XDG_CONFIG_HOME")) + "/NAVO/Zorvi.conf");

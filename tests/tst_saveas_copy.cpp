@@ -12,6 +12,7 @@
 
 #include "browser/TForm1.h"
 #include "graphics/FileIO.h"
+#include "graphics/ThumbnailCache.h"
 #include "platform/MessageBox.h"
 #include "platform/TApplication.h"
 #include "platform/TSavePictureDialog.h"
@@ -103,6 +104,8 @@ class TestSaveAsCopy : public QObject {
         form = std::make_unique<TForm1>();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        // Pictures read from their files: files rewritten after the load keep what was read.
+        ThumbnailCache::Instance().SetEnabled(false);
         Put("a.bmp", SolidBmp(6, 4, qRgb(200, 10, 10)));
         Put("a.jpg", Corpus("jpeg/libjpeg-turbo/testorig.jpg"));
         Put("i.ico", Corpus("ico/dotnet/256x256_seven_entries_multiple_bits.ico"));

@@ -1,6 +1,7 @@
 #include <QPainter>
 
 #include "TForm1.h"
+#include "graphics/Limits.h"
 #include "platform/DisplayName.h"
 #include "platform/Screen.h"
 
@@ -36,6 +37,7 @@ void TForm1::LayoutGrid(bool Force) {
                 DrawGrid1->SetRow(r);
             }
         }
+        MatchRenditionsToCells();
         PreferVisibleCells();
     } else if (ViewMode == vmSelect) {
         if (FitImage(false)) return;
@@ -67,6 +69,20 @@ void TForm1::DrawGrid1DrawCell(QObject*, int ACol, int ARow, const QRect& Rect, 
     // The band left around the picture shows the cell's background and selection marking.
     const QRect inner = Rect.adjusted(3, 3, -3, -3);
     try {
+        // A rendition made for smaller cells, while its bigger one is on its way, is drawn
+        // enlarged: the full picture is not decoded for a cell.
+        const TGraphic* graphic = picture->Graphic();
+        const QImage rendition = graphic ? graphic->Rendition() : QImage();
+        if (graphic && !rendition.isNull() &&
+            (rendition.width() < inner.width() || rendition.height() < inner.height()) &&
+            rendition.size() != QSize(graphic->Width(), graphic->Height()) &&
+            std::max(rendition.width(), rendition.height()) < Limits::kRenditionSide) {
+            Canvas.save();
+            Canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            Canvas.drawImage(QRectF(inner), rendition);
+            Canvas.restore();
+            return;
+        }
         picture->DrawThumbnail(Canvas, QRectF(inner));
     } catch (const std::exception&) {
     }

@@ -2,6 +2,8 @@
 
 #include "PictureLoader.h"
 #include "TForm1.h"
+#include "graphics/Limits.h"
+#include "graphics/RenditionSize.h"
 #include "platform/DisplayName.h"
 #include "platform/Screen.h"
 
@@ -51,6 +53,21 @@ void TForm1::LoadPictures() {
     std::vector<std::string> paths;
     paths.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) paths.push_back(GetFilePath(i));
+    StartLoad(std::move(paths));
+    LayoutGrid(false);
+    PreferVisibleCells();
+}
+
+QSize TForm1::CellNeed() const {
+    // The band of 3 pixels left around a cell's picture.
+    return QSize(std::max(1, CellCX - 6), std::max(1, CellCY - 6));
+}
+
+void TForm1::StartLoad(std::vector<std::string> paths) {
+    SetRenditionNeed(CellNeed());
+    // Thumbnails from the desktop's cache: the smallest size that serves the cells.
+    loader.SetThumbnailSide(
+        std::min(Limits::kRenditionSide, std::max(CellNeed().width(), CellNeed().height())));
     loader.Start(
         std::move(paths),
         [this](size_t i, std::unique_ptr<TPicture> picture) {
@@ -60,7 +77,24 @@ void TForm1::LoadPictures() {
             StatusBar1->ShowProgress(static_cast<int>(done), static_cast<int>(total));
         },
         [this](size_t cut) { LoadFinished(cut); });
-    LayoutGrid(false);
+}
+
+// Cells grown beyond what the renditions were made for get bigger ones: the folder's pictures are
+// loaded again in place, the visible cells first; each keeps its old rendition, drawn enlarged,
+// until its new one arrives.
+void TForm1::MatchRenditionsToCells() {
+    const QSize was = RenditionNeed();
+    const QSize need = CellNeed();
+    if (was == need) return;
+    if (!was.isValid() || (need.width() <= was.width() && need.height() <= was.height()) ||
+        DirectMode || Pictures.empty()) {
+        SetRenditionNeed(need.expandedTo(was.isValid() ? was : need));
+        return;
+    }
+    std::vector<std::string> paths;
+    paths.reserve(Pictures.size());
+    for (size_t i = 0; i < Pictures.size(); ++i) paths.push_back(GetFilePath(static_cast<int>(i)));
+    StartLoad(std::move(paths));
     PreferVisibleCells();
 }
 
@@ -81,7 +115,7 @@ void TForm1::PreferVisibleCells() {
 
 void TForm1::PictureArrived(size_t i, std::unique_ptr<TPicture> picture) {
     if (i >= Pictures.size() || !picture) return;
-    Pictures[i] = std::move(picture);
+    SetPicture(i, std::move(picture));
     if (ViewMode != vmPicList || isMinimized()) return;
     const int cols = std::max(1, DrawGrid1->ColCount());
     const int index = static_cast<int>(i);
@@ -93,6 +127,7 @@ void TForm1::LoadFinished(size_t cut) {
     StatusBar1->HideProgress();
     // Memory ran out at cut: the files from there on stay without picture, as if never reached.
     if (cut < Pictures.size()) {
+        for (size_t i = cut; i < Pictures.size(); ++i) SetPicture(i, nullptr);
         Pictures.resize(cut);
         if (ViewMode == vmPicList) DrawGrid1->viewport()->update();
     }
@@ -104,6 +139,7 @@ void TForm1::ClearPictures() {
     readAhead.Cancel();
     for (auto& picture : Pictures) picture.reset();
     Pictures.clear();
+    keptBytes = 0;
 }
 
 std::string TForm1::GetFilePath(int i) const {
@@ -124,8 +160,22 @@ const TPicture* TForm1::PictureFor(int i) {
     if (i < 0 || i >= static_cast<int>(Pictures.size())) return nullptr;
     auto& slot = Pictures[static_cast<size_t>(i)];
     std::unique_ptr<TPicture> picture;
-    if (!slot && loader.TakeNow(static_cast<size_t>(i), picture)) slot = std::move(picture);
+    if (!slot && loader.TakeNow(static_cast<size_t>(i), picture))
+        SetPicture(static_cast<size_t>(i), std::move(picture), true);
     return slot.get();
+}
+
+const TPicture* TForm1::LoadedPictureFor(int i) {
+    const TPicture* picture = PictureFor(i);
+    if (!picture || !picture->Deferred()) return picture;
+    try {
+        auto loaded = std::make_unique<TPicture>(picture->Loaded());
+        picture = loaded.get();
+        SetPicture(static_cast<size_t>(i), std::move(loaded), true);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    return picture;
 }
 
 const TPicture* TForm1::SelectedPicture(TPicture& loaded) {

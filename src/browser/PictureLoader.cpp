@@ -10,6 +10,9 @@
 #include <thread>
 #include <utility>
 
+#include "graphics/Exception.h"
+#include "graphics/RenditionSize.h"
+
 namespace {
 
 // Where a position of a load stands.
@@ -21,16 +24,31 @@ enum class Slot : unsigned char {
 };
 
 // Null for a file that does not load; running out of memory is not a damaged file and goes on.
-std::unique_ptr<TPicture> LoadOne(const std::string& path) {
+// What it loads goes to the thumbnail cache in the background: its rendition, or for a file that
+// does not decode a failure entry (one that cannot be opened may be readable later).
+std::unique_ptr<TPicture> LoadOne(const std::string& path,
+                                  const std::optional<ThumbnailCache::Source>& source,
+                                  ThumbnailStore* store) {
     if (path.empty()) return nullptr;
     auto picture = std::make_unique<TPicture>();
+    // The rendition's maker keeps an image of the size the cache takes.
+    WantEntryImage(source && store);
     try {
         picture->LoadFromFile(path);
     } catch (const std::bad_alloc&) {
+        WantEntryImage(false);
         throw;
+    } catch (const EInvalidGraphic&) {
+        WantEntryImage(false);
+        if (source && store) store->AddFailure(*source);
+        return nullptr;
     } catch (...) {
+        WantEntryImage(false);
         return nullptr;
     }
+    const QImage entry = TakeEntryImage();
+    WantEntryImage(false);
+    if (source && store && picture->Graphic()) store->Add(*source, *picture->Graphic(), entry);
     return picture;
 }
 
@@ -40,6 +58,8 @@ std::unique_ptr<TPicture> LoadOne(const std::string& path) {
 // flag is guarded by the mutex.
 struct PictureLoader::Job {
     std::vector<std::string> paths;
+    int side = 0;
+    ThumbnailStore* store = nullptr;
     std::atomic<bool> stop{false};
     std::mutex mutex;
     std::condition_variable made;
@@ -66,6 +86,8 @@ struct PictureLoader::Job {
         outOfMemory = false;
         const std::string& path = paths[i];
         if (path.empty() || stop.load()) return nullptr;
+        ThumbnailProbe probe = ProbeThumbnailCache(path, side);
+        if (probe.settled) return std::move(probe.picture);
         if (LoadSettings::beforeOpen) LoadSettings::beforeOpen(path);
         if (stop.load()) return nullptr;
         {
@@ -73,7 +95,7 @@ struct PictureLoader::Job {
             if (i >= cut) return nullptr;
         }
         try {
-            return LoadOne(path);
+            return LoadOne(path, probe.source, store);
         } catch (const std::bad_alloc&) {
             outOfMemory = true;
             return nullptr;
@@ -107,6 +129,8 @@ void PictureLoader::Start(std::vector<std::string> paths, Arrived arrived, Progr
     job->paths = std::move(paths);
     job->places.assign(job->paths.size(), Slot::free);
     job->cut = job->paths.size();
+    job->side = thumbnailSide_;
+    job->store = &store_;
     job_ = job;
     if (job->paths.empty()) {
         // Nothing to wait for: the end is handed over from the event loop all the same.

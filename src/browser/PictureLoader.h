@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "graphics/TPicture.h"
+#include "graphics/ThumbnailStore.h"
 
 // How a folder's pictures are loaded.
 struct LoadSettings {
@@ -21,6 +22,8 @@ struct LoadSettings {
     // Called on a worker thread just before it opens a file of a load. For tests: it sees which
     // files a load opened, and may hold the worker to make a load long.
     static inline std::function<void(const std::string& path)> beforeOpen;
+    // The memory budget of a folder's pictures in bytes; 0 takes the machine's share. For tests.
+    static inline int64_t memoryBudget = 0;
 };
 
 // Loads a folder's pictures on worker threads while the event loop runs: the positions asked
@@ -59,6 +62,12 @@ class PictureLoader : public QObject {
     // False when the position has arrived already or there is no load: picture is left alone.
     bool TakeNow(size_t i, std::unique_ptr<TPicture>& picture);
 
+    // The longest side that thumbnails taken from the desktop's cache must serve, from the next
+    // Start on.
+    void SetThumbnailSide(int side) { thumbnailSide_ = side; }
+    // Writes the thumbnail cache entries of what loads; it outlives the loads.
+    ThumbnailStore& Store() { return store_; }
+
     // The worker threads a load of count files takes.
     static unsigned ThreadCount(size_t count);
 
@@ -74,4 +83,6 @@ class PictureLoader : public QObject {
     Progress progress_;
     Finished finished_;
     QTimer progressTimer_;
+    int thumbnailSide_ = 128;
+    ThumbnailStore store_;
 };

@@ -30,7 +30,7 @@ void TForm1::ShowSelectedPicture() {
             }
         }
     } else {
-        picture = PictureFor(index);
+        picture = LoadedPictureFor(index);
     }
     if (picture) {
         Image1->SetPicture(*picture);
@@ -55,7 +55,9 @@ void TForm1::ReadNextPictureAhead() {
     const int index = FileListBox1->ItemIndex();
     int next = index + stepDirection;
     if (next < 0 || next >= FileListBox1->Count()) next = index - stepDirection;
-    if (const TPicture* picture = PictureAt(next)) readAhead.Request(picture->SharedGraphic());
+    // A picture whose bytes are in its file is read when it is shown.
+    if (const TPicture* picture = PictureAt(next); picture && !picture->Deferred())
+        readAhead.Request(picture->SharedGraphic());
 }
 
 bool TForm1::FitImage(bool Natural) {

@@ -126,6 +126,9 @@ class TForm1 : public QMainWindow {
     // The picture of file i for a command: as PictureAt, but one that has not arrived yet is
     // loaded first.
     const TPicture* PictureFor(int i);
+    // As PictureFor, with the file's bytes: a picture whose bytes were left in its file is read
+    // from it now and takes its place. Null when the file cannot be read or has changed.
+    const TPicture* LoadedPictureFor(int i);
     // The picture a command on the selected file works on: from the picture list, or read into
     // loaded from its file for this one use in direct mode. Null when there is none.
     const TPicture* SelectedPicture(TPicture& loaded);
@@ -133,7 +136,22 @@ class TForm1 : public QMainWindow {
     bool Loading() const { return loader.Running(); }
     // Asks the loader for the cells in view first.
     void PreferVisibleCells();
+    // The size a cell's picture is drawn at, which renditions are made to cover.
+    QSize CellNeed() const;
+    // Starts loading paths into Pictures in the background, renditions made for the cells.
+    void StartLoad(std::vector<std::string> paths);
+    // Has the pictures' renditions made again when the cells have grown beyond them.
+    void MatchRenditionsToCells();
     void PictureArrived(size_t i, std::unique_ptr<TPicture> picture);
+    // Memory for the listed pictures' bytes and renditions: an eighth of the machine's memory,
+    // at most 1 GiB (LoadSettings::memoryBudget instead when set).
+    static uint64_t PictureBudget();
+    // Places picture at position i of Pictures and keeps the pictures within the budget; with
+    // keep, that picture keeps its bytes whatever its place (a command is about to use them).
+    void SetPicture(size_t i, std::unique_ptr<TPicture> picture, bool keep = false);
+    void KeepWithinBudget(size_t kept);
+    // The bytes the listed pictures keep (files' bytes and renditions).
+    uint64_t keptBytes = 0;
     void LoadFinished(size_t cut);
     void PathDirChange(QObject* Sender, QTreeWidgetItem* Node);
     void FilterBoxChange(QObject* Sender);

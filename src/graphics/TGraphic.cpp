@@ -2,11 +2,13 @@
 
 #include <QMimeData>
 #include <QPainter>
+#include <algorithm>
 
 #include "Exception.h"
 #include "FileIO.h"
 #include "Limits.h"
 #include "PixelCache.h"
+#include "RenditionSize.h"
 
 namespace {
 constexpr int64_t kKeptScaledPixels = 512 * 512;
@@ -43,7 +45,9 @@ void TGraphic::OfferFullImage(const QImage& full) const {
 }
 
 void TGraphic::SetRenditionFrom(const QImage& decoded) {
-    const int side = Limits::kRenditionSide;
+    OfferEntryImage(decoded);
+    // An icon's picture, and anything as small, is kept whole.
+    const int side = std::max(RenditionLongSide(decoded.size()), Limits::kIconSize);
     if (decoded.width() <= side && decoded.height() <= side) {
         rendition_ = decoded;
         return;

@@ -47,6 +47,14 @@ class TGraphic {
     // The file they were read from, as it was then; empty for bytes that came from no file.
     const FileIdentity& Identity() const { return identity_; }
     void SetIdentity(const FileIdentity& identity) { identity_ = identity; }
+    // That file's path (bytes); empty for bytes that came from no file.
+    const std::string& Path() const { return path_; }
+    void SetSource(const std::string& path, const FileIdentity& identity) {
+        path_ = path;
+        identity_ = identity;
+    }
+    // Whether the bytes are left in the file, to be read when needed (TDeferredGraphic).
+    virtual bool Deferred() const { return false; }
 
     // Full-size pixels (decoded on demand, kept in the shared cache). Null if decoding fails.
     QImage FullImage() const;
@@ -72,6 +80,7 @@ class TGraphic {
 
   private:
     QByteArray bytes_;
+    std::string path_;
     FileIdentity identity_;
     QImage rendition_;
     // Held while the full pixels are decoded, so that a second thread asking for them (the

@@ -5,6 +5,7 @@
 #include "Exception.h"
 #include "FileIO.h"
 #include "GraphicsLog.h"
+#include "TDeferredGraphic.h"
 #include "bmp/TBitmap.h"
 #include "ico/TIcon.h"
 #include "jpeg/TJPEGImage.h"
@@ -26,6 +27,14 @@ std::shared_ptr<const TGraphic> TPicture::LoadGraphic(const std::string& ext, QB
     return MakeGraphic(ext, std::move(bytes));
 }
 
+std::shared_ptr<const TGraphic> TPicture::LoadGraphic(const std::string& ext, QByteArray bytes,
+                                                      const std::string& path,
+                                                      const FileIdentity& identity) {
+    std::shared_ptr<TGraphic> graphic = MakeGraphic(ext, std::move(bytes));
+    graphic->SetSource(path, identity);
+    return graphic;
+}
+
 void TPicture::LoadFromFile(const std::string& path) {
     graphic_.reset();
     try {
@@ -36,7 +45,7 @@ void TPicture::LoadFromFile(const std::string& path) {
         FileIdentity identity;
         QByteArray bytes = ReadFileBytes(path, &identity);
         std::shared_ptr<TGraphic> graphic = MakeGraphic(ext, std::move(bytes));
-        graphic->SetIdentity(identity);
+        graphic->SetSource(path, identity);
         graphic_ = std::move(graphic);
     } catch (const Exception& e) {
         qCInfo(lcGraphics, "%s refused: %s", path.c_str(), e.what());
@@ -45,6 +54,11 @@ void TPicture::LoadFromFile(const std::string& path) {
         qCInfo(lcGraphics, "%s refused: out of memory", path.c_str());
         throw;
     }
+}
+
+TPicture TPicture::Loaded() const {
+    if (!graphic_ || !graphic_->Deferred()) return *this;
+    return TPicture(static_cast<const TDeferredGraphic&>(*graphic_).Read());
 }
 
 void TPicture::StretchDraw(QPainter& painter, const QRectF& r) const {

@@ -14,6 +14,7 @@ class QPainter;
 class TPicture {
   public:
     TPicture() = default;
+    explicit TPicture(std::shared_ptr<const TGraphic> graphic) : graphic_(std::move(graphic)) {}
 
     // Loads by the extension of path, letter case ignored: bmp, ico, wmf/emf, jpg/jpeg. Any other
     // extension, no extension, an unreadable file or content that does not decode fails with an
@@ -29,6 +30,12 @@ class TPicture {
     std::shared_ptr<const TGraphic> SharedGraphic() const { return graphic_; }
     void Assign(const TPicture& other) { graphic_ = other.graphic_; }
     void Clear() { graphic_.reset(); }
+    // Whether the picture's bytes are left in its file (see TDeferredGraphic).
+    bool Deferred() const { return graphic_ && graphic_->Deferred(); }
+    // The picture with its file's bytes: itself, or one whose bytes are left in the file read
+    // from it now. Throws EFOpenError when the file cannot be read or is no longer the one the
+    // picture was made from, and an Exception when it does not decode.
+    TPicture Loaded() const;
 
     // Draws into r as the kind draws (see TGraphic::StretchDraw); an empty picture draws nothing.
     void StretchDraw(QPainter& painter, const QRectF& r) const;
@@ -45,6 +52,10 @@ class TPicture {
     // The graphic a file's bytes make, chosen by the extension; throws on failure.
     static std::shared_ptr<const TGraphic> LoadGraphic(const std::string& extension,
                                                        QByteArray bytes);
+    // The same for bytes read from the file at path, whose identity they had then.
+    static std::shared_ptr<const TGraphic> LoadGraphic(const std::string& extension,
+                                                       QByteArray bytes, const std::string& path,
+                                                       const FileIdentity& identity);
 
   private:
     std::shared_ptr<const TGraphic> graphic_;

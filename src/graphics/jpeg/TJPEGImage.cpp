@@ -1,6 +1,7 @@
 #include "TJPEGImage.h"
 
 #include "../Limits.h"
+#include "../RenditionSize.h"
 #include "JpegDecoder.h"
 
 TJPEGImage::TJPEGImage(QByteArray bytes) : TGraphic(std::move(bytes)) {
@@ -8,7 +9,9 @@ TJPEGImage::TJPEGImage(QByteArray bytes) : TGraphic(std::move(bytes)) {
     JpegDecoder decoder(Bytes());
     width_ = decoder.Width();
     height_ = decoder.Height();
-    const int scale = decoder.ScaleFor(Limits::kRenditionSide);
+    // The thumbnail cache takes up to kRenditionSide, even where the cells need less.
+    const int need = RenditionLongSide(QSize(width_, height_));
+    const int scale = decoder.ScaleFor(EntryImageWanted() ? Limits::kRenditionSide : need);
     const QImage decoded = decoder.Decode(scale);
     SetRenditionFrom(decoded);
     if (scale == 8) OfferFullImage(decoded);

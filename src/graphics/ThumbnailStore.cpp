@@ -1,0 +1,137 @@
+#include "ThumbnailStore.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <system_error>
+
+#include "FileIO.h"
+#include "Limits.h"
+#include "TDeferredGraphic.h"
+
+namespace {
+// Entries waiting at most (each holds an image of up to 256 x 256); more are dropped.
+constexpr size_t kMaxWaiting = 256;
+}  // namespace
+
+std::optional<ThumbnailCache::Source> ThumbnailSource(const std::string& path) {
+    if (path.empty() || !ThumbnailCache::Instance().Enabled()) return std::nullopt;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return ThumbnailCache::Source{path, static_cast<int64_t>(st.st_mtim.tv_sec),
+                                  static_cast<int64_t>(st.st_size)};
+}
+
+ThumbnailProbe ProbeThumbnailCache(const std::string& path, int side) {
+    ThumbnailProbe probe;
+    // The identity is taken before the entry is read: a file changed in between has another
+    // modification time or size than the entry, or than the identity when it is read later.
+    const FileIdentity identity = IdentityOf(path);
+    probe.source = ThumbnailSource(path);
+    if (!probe.source || identity.size < 0) return probe;
+    ThumbnailCache& cache = ThumbnailCache::Instance();
+    if (cache.IsKnownFailure(*probe.source)) {
+        probe.settled = true;
+        return probe;
+    }
+    const std::optional<ThumbnailCache::Thumbnail> found = cache.Lookup(*probe.source, side);
+    if (!found) return probe;
+    probe.settled = true;
+    probe.picture = std::make_unique<TPicture>(
+        std::make_shared<TDeferredGraphic>(path, identity, found->image, found->originalSize));
+    return probe;
+}
+
+ThumbnailStore::~ThumbnailStore() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+        waiting_.clear();
+    }
+    wake_.notify_all();
+    if (worker_.joinable()) worker_.join();
+}
+
+void ThumbnailStore::Add(const ThumbnailCache::Source& source, const TGraphic& graphic,
+                         const QImage& image) {
+    if (graphic.Deferred()) return;
+    Push({source, image.isNull() ? graphic.Rendition() : image,
+          QSize(graphic.Width(), graphic.Height())});
+}
+
+void ThumbnailStore::AddFailure(const ThumbnailCache::Source& source) {
+    Push({source, QImage(), QSize()});
+}
+
+void ThumbnailStore::Push(Entry entry) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (stopping_ || waiting_.size() >= kMaxWaiting) return;
+        if (!worker_.joinable()) {
+            try {
+                worker_ = std::thread(&ThumbnailStore::Run, this);
+            } catch (const std::system_error&) {
+                return;
+            }
+        }
+        waiting_.push_back(std::move(entry));
+    }
+    wake_.notify_one();
+}
+
+void ThumbnailStore::Cancel() {
+    {
+        const std::lock_guard lock(mutex_);
+        waiting_.clear();
+    }
+    idle_.notify_all();
+}
+
+void ThumbnailStore::WaitIdle() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return waiting_.empty() && !busy_; });
+}
+
+namespace {
+
+// The entry's image: the rendition with the picture's own proportions (a metafile's rendition
+// is bounded on each side alone).
+QImage EntryImage(const QImage& rendition, QSize size) {
+    if (!size.isValid() || size.isEmpty()) return rendition;
+    const QSize kept = size.scaled(rendition.size(), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    if (kept == rendition.size() || (rendition.size() == size)) return rendition;
+    return rendition.scaled(kept, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+}  // namespace
+
+void ThumbnailStore::Run() {
+    // Background work: the load on every core comes first. A thread's nice value is its own on
+    // Linux; a refusal leaves it at the usual priority.
+    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
+        if (stopping_) break;
+        Entry entry = std::move(waiting_.front());
+        waiting_.pop_front();
+        busy_ = true;
+        lock.unlock();
+        ThumbnailCache& cache = ThumbnailCache::Instance();
+        try {
+            if (entry.image.isNull())
+                cache.StoreFailure(entry.source);
+            else
+                cache.Store(entry.source, EntryImage(entry.image, entry.size), entry.size);
+        } catch (...) {
+            // An entry is a convenience: one that cannot be written is left out.
+        }
+        entry = Entry{};
+        lock.lock();
+        busy_ = false;
+        idle_.notify_all();
+    }
+    busy_ = false;
+    idle_.notify_all();
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "TPicture.h"
+#include "ThumbnailCache.h"
+
+// A listed file as the desktop's thumbnail cache knows it: its path, modification time and size
+// now; none when it cannot be examined or the cache is switched off.
+std::optional<ThumbnailCache::Source> ThumbnailSource(const std::string& path);
+
+// What the thumbnail cache says of a file before it is opened: whether it settles the load (a
+// valid entry gives the picture, with its bytes left in the file; a failure entry of this
+// program gives none), and the file's source for what the load then stores.
+struct ThumbnailProbe {
+    bool settled = false;
+    std::unique_ptr<TPicture> picture;
+    std::optional<ThumbnailCache::Source> source;
+};
+// side: the longest side the entry must serve. Icons' entries are scaled to the icon size.
+ThumbnailProbe ProbeThumbnailCache(const std::string& path, int side);
+
+// Writes thumbnail cache entries in the background, at low priority, one at a time: the load
+// hands over a picture as it arrives and goes on. Only the rendition is kept while an entry
+// waits, and a backlog beyond a bound is dropped (those files are stored on a later visit).
+class ThumbnailStore {
+  public:
+    ThumbnailStore() = default;
+    ~ThumbnailStore();
+    ThumbnailStore(const ThumbnailStore&) = delete;
+    ThumbnailStore& operator=(const ThumbnailStore&) = delete;
+
+    // The entry of a picture that loaded from the file of source, made from image (the picture
+    // up to the cache's largest written size) or, when that is null, from its rendition.
+    void Add(const ThumbnailCache::Source& source, const TGraphic& graphic, const QImage& image);
+    // The failure entry of a file that does not decode.
+    void AddFailure(const ThumbnailCache::Source& source);
+    // Drops the entries not yet written.
+    void Cancel();
+    // Waits until every entry handed over has been written. For tests and measurements.
+    void WaitIdle();
+
+  private:
+    struct Entry {
+        ThumbnailCache::Source source;
+        QImage image;  // null for a failure entry
+        QSize size;
+    };
+    void Push(Entry entry);
+    void Run();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<Entry> waiting_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::thread worker_;
+};

@@ -1,0 +1,455 @@
+// A folder's pictures and the desktop's thumbnail cache: a second visit takes its thumbnails from
+// the cache without opening the files, entries that no longer stand for the file are passed over
+// and written again, files that do not decode are remembered, and a picture taken from the cache
+// whose file changes afterwards is one that cannot be read: Save As and Copy say so and write
+// nothing. Beyond the memory budget, pictures keep no bytes either, with the same checks; and
+// renditions are made for the cells.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QClipboard>
+#include <QDirIterator>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <mutex>
+
+#include "browser/PictureLoader.h"
+#include "browser/TForm1.h"
+#include "graphics/FileIO.h"
+#include "graphics/ThumbnailCache.h"
+#include "graphics/thumbnails/ThumbnailPng.h"
+#include "platform/MessageBox.h"
+#include "platform/TApplication.h"
+#include "platform/TSavePictureDialog.h"
+#include "support/SaveDialogDriver.h"
+#include "support/TestPictures.h"
+
+namespace {
+
+using savedialog::kShiftJisName;
+using savedialog::WriteBytes;
+
+const std::string kUtf8Name = "写真.bmp";
+
+// The files a load opened, and the pictures it made.
+struct Visit {
+    std::vector<std::string> opened;
+    std::vector<std::unique_ptr<TPicture>> pictures;
+};
+
+// Loads paths as the window does, in a loader of its own (as a new process would), and waits
+// until the load has ended and its cache entries are written.
+Visit VisitFiles(const std::vector<std::string>& paths, int side = 128) {
+    Visit visit;
+    std::mutex mutex;
+    LoadSettings::beforeOpen = [&](const std::string& path) {
+        const std::lock_guard lock(mutex);
+        visit.opened.push_back(path);
+    };
+    visit.pictures.resize(paths.size());
+    bool finished = false;
+    {
+        PictureLoader loader;
+        loader.SetThumbnailSide(side);
+        loader.Start(
+            paths, [&](size_t i, std::unique_ptr<TPicture> p) { visit.pictures[i] = std::move(p); },
+            {}, [&](size_t) { finished = true; });
+        if (!QTest::qWaitFor([&] { return finished; }, 60'000)) visit.pictures.clear();
+        loader.Store().WaitIdle();
+    }
+    LoadSettings::beforeOpen = nullptr;
+    return visit;
+}
+
+ThumbnailCache& Cache() {
+    return ThumbnailCache::Instance();
+}
+
+std::string EntryOf(const std::string& path, const char* folder = "large") {
+    return Cache().EntryPath(folder, ThumbnailCache::FileUri(path));
+}
+
+std::optional<ThumbnailPng> ReadEntry(const std::string& entry) {
+    try {
+        return ReadThumbnailPng(ReadFileBytes(entry), 1024);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void SetMtime(const std::string& path, time_t seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    QCOMPARE(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+QRgb Centre(const TPicture& picture) {
+    const QImage r = picture.Graphic()->Rendition();
+    return r.pixel(r.width() / 2, r.height() / 2) | 0xff000000;
+}
+
+// Every name in a folder, hidden ones too, as bytes.
+std::vector<std::string> AllNamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.emplace_back(e->d_name);
+        ::closedir(d);
+    }
+    return names;
+}
+
+struct Box {
+    QString text;
+    int flags;
+};
+
+}  // namespace
+
+class TestThumbnailLoad : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    std::string folder;
+
+    std::string Path(const std::string& name) const { return folder + "/" + name; }
+
+  private slots:
+    void initTestCase() {
+        folder = QFile::encodeName(dir.path()).toStdString();
+        QVERIFY(Cache().Enabled());
+    }
+    void init() {
+        Cache().SetEnabled(true);
+        QDir(QFile::decodeName(QByteArray::fromStdString(Cache().Root()))).removeRecursively();
+    }
+    void cleanupTestCase() {
+        // The temporary folder's own removal goes through QString and leaves such names behind.
+        ::unlink(Path(kShiftJisName).c_str());
+    }
+
+    // A second visit in a new loader opens none of the files: its pictures come from the cache,
+    // look as the first visit's did, and keep their file's identity. The names' bytes are the
+    // entries' URIs, whatever their encoding.
+    void secondVisitTakesTheCache_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("UTF-8 name") << QByteArray::fromStdString(kUtf8Name) << QSize(300, 200);
+        QTest::newRow("Shift-JIS name")
+            << QByteArray::fromStdString(kShiftJisName) << QSize(40, 30);
+        QTest::newRow("JPEG") << QByteArray("photo.jpg") << QSize(640, 480);
+    }
+    void secondVisitTakesTheCache() {
+        QFETCH(QByteArray, name);
+        QFETCH(QSize, size);
+        const std::string path = Path(name.toStdString());
+        if (name.endsWith(".jpg")) {
+            QImage image(size, QImage::Format_RGB32);
+            image.fill(qRgb(30, 160, 220));
+            QVERIFY(image.save(QFile::decodeName(QByteArray::fromStdString(path)), "JPEG", 95));
+        } else {
+            QVERIFY(WriteBytes(path, SolidBmp(size.width(), size.height(), qRgb(10, 200, 40))));
+        }
+        const Visit first = VisitFiles({path});
+        QCOMPARE(first.opened, std::vector<std::string>{path});
+        QVERIFY(first.pictures.at(0) && !first.pictures[0]->Deferred());
+        // Readable by its owner alone.
+        struct stat st;
+        QCOMPARE(::stat(EntryOf(path, "normal").c_str(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0600u);
+
+        const Visit second = VisitFiles({path});
+        QVERIFY(second.opened.empty());
+        const TPicture& cached = *second.pictures.at(0);
+        QVERIFY(cached.Deferred());
+        QCOMPARE(cached.Width(), size.width());
+        QCOMPARE(cached.Height(), size.height());
+        QCOMPARE(cached.Graphic()->Identity(), IdentityOf(path));
+        const QRgb a = Centre(*first.pictures[0]);
+        const QRgb b = Centre(cached);
+        QVERIFY2(qAbs(qRed(a) - qRed(b)) <= 2 && qAbs(qGreen(a) - qGreen(b)) <= 2 &&
+                     qAbs(qBlue(a) - qBlue(b)) <= 2,
+                 "the cached thumbnail is not the picture's");
+        // Its bytes, read when needed, are the file's.
+        const TPicture loaded = cached.Loaded();
+        QVERIFY(!loaded.Deferred());
+        QCOMPARE(loaded.Graphic()->Bytes(), ReadFileBytes(path));
+    }
+
+    // An entry that no longer stands for the file (another modification time), or that is not
+    // a whole PNG, is passed over without a word: the file is loaded and its entry written anew.
+    void entryNotForTheFileIsReplaced_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("file modified since") << "mtime";
+        QTest::newRow("entry cut short") << "cut";
+        QTest::newRow("entry not a PNG") << "garbage";
+    }
+    void entryNotForTheFileIsReplaced() {
+        QFETCH(QString, change);
+        const std::string path = Path("stale.bmp");
+        QVERIFY(WriteBytes(path, SolidBmp(200, 100, qRgb(200, 20, 20))));
+        SetMtime(path, 1'600'000'000);
+        VisitFiles({path});
+        for (const char* flavour : {"normal", "large"}) {
+            const std::string entry = EntryOf(path, flavour);
+            QByteArray bytes = ReadFileBytes(entry);
+            if (change == "cut") bytes.truncate(bytes.size() / 2);
+            if (change == "garbage") bytes = "\x89PNG\r\n\x1a\n not really";
+            if (change != "mtime") QVERIFY(WriteBytes(entry, bytes));
+        }
+        if (change == "mtime") SetMtime(path, 1'600'000'100);
+
+        const Visit again = VisitFiles({path});
+        QCOMPARE(again.opened, std::vector<std::string>{path});
+        QVERIFY(again.pictures.at(0) && !again.pictures[0]->Deferred());
+        const auto entry = ReadEntry(EntryOf(path));
+        QVERIFY(entry.has_value());
+        QCOMPARE(entry->Text("Thumb::MTime"),
+                 std::optional<std::string>(change == "mtime" ? "1600000100" : "1600000000"));
+        QVERIFY(VisitFiles({path}).opened.empty());
+    }
+
+    // A file that does not decode is remembered in the cache and not opened on the next visit;
+    // one that merely cannot be read (here: beyond the size the readers take) is tried again.
+    void failures() {
+        const std::string damaged = Path("damaged.bmp");
+        const std::string huge = Path("huge.bmp");
+        QVERIFY(WriteBytes(damaged, "BM damaged"));
+        QVERIFY(WriteBytes(huge, SolidBmp(4, 4, Qt::red)));
+        QCOMPARE(::truncate(huge.c_str(), (off_t{1} << 30) + 4096), 0);
+        const Visit first = VisitFiles({damaged, huge});
+        QVERIFY(!first.pictures.at(0) && !first.pictures.at(1));
+        QVERIFY(Cache().IsKnownFailure(*ThumbnailSource(damaged)));
+        QVERIFY(!Cache().IsKnownFailure(*ThumbnailSource(huge)));
+
+        const Visit second = VisitFiles({damaged, huge});
+        QCOMPARE(second.opened, std::vector<std::string>{huge});
+        QVERIFY(!second.pictures.at(0) && !second.pictures.at(1));
+        // Once it changes, it is tried again.
+        QVERIFY(WriteBytes(damaged, SolidBmp(3, 3, Qt::blue)));
+        SetMtime(damaged, 1'700'000'000);
+        const Visit third = VisitFiles({damaged});
+        QCOMPARE(third.opened, std::vector<std::string>{damaged});
+        QVERIFY(third.pictures.at(0));
+        ::unlink(huge.c_str());
+    }
+
+    // Switched off, the cache is neither read nor written.
+    void switchedOff() {
+        const std::string path = Path("off.bmp");
+        QVERIFY(WriteBytes(path, SolidBmp(300, 20, Qt::green)));
+        VisitFiles({path});
+        Cache().SetEnabled(false);
+        QCOMPARE(VisitFiles({path}).opened, std::vector<std::string>{path});
+        const std::string other = Path("off2.bmp");
+        QVERIFY(WriteBytes(other, SolidBmp(300, 20, Qt::green)));
+        VisitFiles({other});
+        Cache().SetEnabled(true);
+        QVERIFY(!QFile::exists(QFile::decodeName(QByteArray::fromStdString(EntryOf(other)))));
+    }
+
+    // In the window: a picture taken from the cache whose file then changes is one that cannot
+    // be read. Save As says so after the dialog and writes nothing; Copy says so at once and
+    // leaves the clipboard alone. While the file is unchanged both work from the file's bytes.
+    void changedFileGivesErrors_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("change");
+        const QByteArray sjis = QByteArray::fromStdString(kShiftJisName);
+        QTest::newRow("rewritten in place") << QByteArray("a.bmp") << "rewrite";
+        QTest::newRow("replaced") << QByteArray("a.bmp") << "replace";
+        QTest::newRow("deleted") << QByteArray("a.bmp") << "delete";
+        QTest::newRow("Shift-JIS name, cut short") << sjis << "truncate";
+        QTest::newRow("UTF-8 name, rewritten") << QByteArray::fromStdString(kUtf8Name) << "rewrite";
+    }
+    void changedFileGivesErrors() {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, change);
+        QTemporaryDir here;
+        const std::string base = QFile::encodeName(here.path()).toStdString();
+        const std::string path = base + "/" + name.toStdString();
+        const QByteArray original = SolidBmp(300, 200, qRgb(200, 10, 10));
+        QVERIFY(WriteBytes(path, original));
+
+        QList<Box> boxes;
+        SetMessageBoxHook([&](const QString& t, const QString&, int f) {
+            boxes << Box{t, f};
+            return (f & 0x0F) == Mb::kYesNo ? Mb::kIdYes : Mb::kIdOk;
+        });
+        std::string target;
+        TSavePictureDialog::SetExecuteHook([&](TSavePictureDialog& d) {
+            d.FileName = target;
+            return true;
+        });
+        auto form = std::make_unique<TForm1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->FileListBox1->SetMask(FilterMasks[4]);
+        form->PathDir->SetPath(base, true);
+        QTest::qWait(150);
+        // The first visit writes the entry; the second takes the picture from it.
+        for (int visit = 0; visit < 2; ++visit) {
+            form->RefreshFolder();
+            QVERIFY(QTest::qWaitFor([&] { return !form->Loading(); }, 20'000));
+            form->loader.Store().WaitIdle();
+        }
+        QVERIFY(form->PictureAt(0) && form->PictureAt(0)->Deferred());
+
+        // Unchanged: the file's own bytes.
+        target = base + "/same.bmp";
+        form->mnuSaveAsClick(nullptr);
+        QVERIFY(boxes.isEmpty());
+        QCOMPARE(ReadFileBytes(target), original);
+        QVERIFY(::unlink(target.c_str()) == 0);
+
+        if (change == "rewrite") {
+            // Same size, other pixels, the same inode.
+            QTest::qWait(20);
+            QVERIFY(WriteBytes(path, SolidBmp(300, 200, qRgb(10, 10, 200))));
+        } else if (change == "replace") {
+            QVERIFY(WriteBytes(base + "/new", original));
+            QCOMPARE(::rename((base + "/new").c_str(), path.c_str()), 0);
+        } else if (change == "delete") {
+            QCOMPARE(::unlink(path.c_str()), 0);
+        } else {
+            QCOMPARE(::truncate(path.c_str(), 1000), 0);
+        }
+        target = base + "/out.bmp";
+        form->mnuSaveAsClick(nullptr);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].text, QStringLiteral("ﾌｧｲﾙの保存中にｴﾗｰ発生"));
+        QCOMPARE(boxes[0].flags, 0x30);
+        QVERIFY(!QFile::exists(QFile::decodeName(QByteArray::fromStdString(target))));
+        QCOMPARE(AllNamesIn(base), change == "delete"
+                                       ? std::vector<std::string>{}
+                                       : std::vector<std::string>{name.toStdString()});
+
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        form->mnuCopyClick(nullptr);
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes[1].text, QStringLiteral("ｺﾋﾟｰできませんでした"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+
+        form.reset();
+        SetMessageBoxHook({});
+        TSavePictureDialog::SetExecuteHook({});
+        ::unlink(path.c_str());
+    }
+
+    // Beyond the memory budget the pictures farthest from the selection keep only their
+    // rendition and identity; their bytes are read again when needed, and one whose file has
+    // changed by then gives the errors of Save As and Copy and writes nothing.
+    void beyondTheBudget() {
+        QTemporaryDir here;
+        const std::string base = QFile::encodeName(here.path()).toStdString();
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(WriteBytes(base + "/p" + std::to_string(i) + ".bmp",
+                               SolidBmp(300, 200, QColor(20 * i, 100, 200 - 10 * i))));
+        TPicture one;
+        one.LoadFromFile(base + "/p0.bmp");
+        const int64_t rendition = one.Graphic()->Rendition().sizeInBytes();
+        const int64_t bytes = one.Graphic()->Bytes().size();
+        // Room for every rendition and the bytes of three pictures and a half.
+        LoadSettings::memoryBudget = 10 * rendition + 3 * bytes + bytes / 2;
+
+        QList<Box> boxes;
+        SetMessageBoxHook([&](const QString& t, const QString&, int f) {
+            boxes << Box{t, f};
+            return Mb::kIdOk;
+        });
+        std::string target;
+        TSavePictureDialog::SetExecuteHook([&](TSavePictureDialog& d) {
+            d.FileName = target;
+            return true;
+        });
+        auto form = std::make_unique<TForm1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        Cache().SetEnabled(false);
+        form->PathDir->SetPath(base, true);
+        QTest::qWait(150);
+        QVERIFY(QTest::qWaitFor([&] { return !form->Loading(); }, 20'000));
+        QCOMPARE(form->FileListBox1->ItemIndex(), 0);
+        for (int i = 0; i < 10; ++i) {
+            QVERIFY(form->PictureAt(i));
+            QCOMPARE(form->PictureAt(i)->Deferred(), i >= 3);
+        }
+        QVERIFY(form->keptBytes <= uint64_t(LoadSettings::memoryBudget));
+
+        // Unchanged, a picture beyond the budget saves its file's bytes.
+        form->FileListBox1->SetItemIndex(8);
+        target = base + "/same.bmp";
+        form->mnuSaveAsClick(nullptr);
+        QVERIFY(boxes.isEmpty());
+        QCOMPARE(ReadFileBytes(target), ReadFileBytes(base + "/p8.bmp"));
+        QCOMPARE(::unlink(target.c_str()), 0);
+
+        // Shown, it has its bytes again; the picture now farthest from the selection gives up its.
+        form->FileListBox1->SetItemIndex(7);
+        form->mnuSelectClick(nullptr);
+        QVERIFY(!form->PictureAt(7)->Deferred());
+        QVERIFY(form->PictureAt(0)->Deferred());
+        QVERIFY(form->keptBytes <= uint64_t(LoadSettings::memoryBudget));
+
+        QVERIFY(WriteBytes(base + "/p9.bmp", SolidBmp(300, 200, Qt::black)));
+        form->FileListBox1->SetItemIndex(9);
+        target = base + "/out.bmp";
+        form->mnuSaveAsClick(nullptr);
+        form->mnuCopyClick(nullptr);
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes[0].text, QStringLiteral("ﾌｧｲﾙの保存中にｴﾗｰ発生"));
+        QCOMPARE(boxes[1].text, QStringLiteral("ｺﾋﾟｰできませんでした"));
+        QVERIFY(!QFile::exists(QFile::decodeName(QByteArray::fromStdString(target))));
+        QCOMPARE(AllNamesIn(base).size(), size_t(10));
+
+        form.reset();
+        LoadSettings::memoryBudget = 0;
+        SetMessageBoxHook({});
+        TSavePictureDialog::SetExecuteHook({});
+    }
+
+    // Renditions are no bigger than the cells need; cells made bigger get bigger ones.
+    void renditionsSizedToCells() {
+        QTemporaryDir here;
+        const std::string base = QFile::encodeName(here.path()).toStdString();
+        QVERIFY(WriteBytes(base + "/p.bmp", SolidBmp(400, 300, Qt::darkCyan)));
+        auto form = std::make_unique<TForm1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        Cache().SetEnabled(false);
+        const auto cells = [&](int side) {
+            form->CellCX = form->CellCY = side;
+            form->DrawGrid1->SetDefaultColWidth(side);
+            form->DrawGrid1->SetDefaultRowHeight(side);
+            form->LayoutGrid(true);
+        };
+        cells(64);
+        form->PathDir->SetPath(base, true);
+        QTest::qWait(150);
+        QVERIFY(QTest::qWaitFor([&] { return !form->Loading(); }, 20'000));
+        // 58 pixels high inside the cell, the width in proportion.
+        QCOMPARE(form->PictureAt(0)->Graphic()->Rendition().size(), QSize(78, 58));
+        cells(150);
+        QVERIFY(QTest::qWaitFor([&] { return !form->Loading(); }, 20'000));
+        QCOMPARE(form->PictureAt(0)->Graphic()->Rendition().size(), QSize(192, 144));
+        // Smaller cells keep what there is.
+        cells(100);
+        QVERIFY(!form->Loading());
+        QCOMPARE(form->PictureAt(0)->Graphic()->Rendition().size(), QSize(192, 144));
+        form.reset();
+    }
+};
+
+int main(int argc, char** argv) {
+    QTemporaryDir config;
+    QTemporaryDir cache;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    TApplication application(argc, argv);
+    application.Title = QStringLiteral("Zorvi");
+    TestThumbnailLoad test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_thumbnailload.moc"
