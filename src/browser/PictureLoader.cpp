@@ -131,6 +131,8 @@ void PictureLoader::Start(std::vector<std::string> paths, Arrived arrived, Progr
     job->cut = job->paths.size();
     job->side = thumbnailSide_;
     job->store = &store_;
+    // The entries of what loads are written once the load is over.
+    store_.Hold(true);
     job_ = job;
     if (job->paths.empty()) {
         // Nothing to wait for: the end is handed over from the event loop all the same.
@@ -203,6 +205,7 @@ void PictureLoader::Stop() {
     job_->stop.store(true);
     Join();
     job_.reset();
+    store_.Hold(false);
 }
 
 bool PictureLoader::Running() const {
@@ -267,6 +270,7 @@ void PictureLoader::Deliver() {
     progressTimer_.stop();
     Join();
     job_.reset();
+    store_.Hold(false);
     if (finished_) finished_(cut);
 }
 

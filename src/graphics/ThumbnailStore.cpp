@@ -60,6 +60,14 @@ void ThumbnailStore::Add(const ThumbnailCache::Source& source, const TGraphic& g
           QSize(graphic.Width(), graphic.Height())});
 }
 
+void ThumbnailStore::Hold(bool held) {
+    {
+        const std::lock_guard lock(mutex_);
+        held_ = held;
+    }
+    wake_.notify_all();
+}
+
 void ThumbnailStore::AddFailure(const ThumbnailCache::Source& source) {
     Push({source, QImage(), QSize()});
 }
@@ -112,7 +120,11 @@ void ThumbnailStore::Run() {
     (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
+        // A held backlog that reaches its bound is written on, so that a big folder's later
+        // entries are not all dropped.
+        wake_.wait(lock, [&] {
+            return stopping_ || (!waiting_.empty() && (!held_ || waiting_.size() >= kMaxWaiting));
+        });
         if (stopping_) break;
         Entry entry = std::move(waiting_.front());
         waiting_.pop_front();

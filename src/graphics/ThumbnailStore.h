@@ -43,6 +43,9 @@ class ThumbnailStore {
     void AddFailure(const ThumbnailCache::Source& source);
     // Drops the entries not yet written.
     void Cancel();
+    // While held, entries wait (until the backlog reaches its bound): a folder's load comes
+    // first, and even a low-priority writer takes from it on a machine of few cores.
+    void Hold(bool held);
     // Waits until every entry handed over has been written. For tests and measurements.
     void WaitIdle();
 
@@ -61,5 +64,6 @@ class ThumbnailStore {
     std::deque<Entry> waiting_;
     bool busy_ = false;
     bool stopping_ = false;
+    bool held_ = false;
     std::thread worker_;
 };
