@@ -168,6 +168,13 @@ class TestThumbnailLoad : public QObject {
         QCOMPARE(cached.Width(), size.width());
         QCOMPARE(cached.Height(), size.height());
         QCOMPARE(cached.Graphic()->Identity(), IdentityOf(path));
+        // A photo's thumbnail fills the 128-pixel cell both ways without being enlarged: the
+        // large entry, as the normal one's shorter side falls short. (A bitmap's entries come
+        // from its reduced rows, which may not reach the large size.)
+        const QSize drawn = cached.Graphic()->Rendition().size();
+        if (name.endsWith(".jpg"))
+            QVERIFY2(std::min(drawn.width(), drawn.height()) >= 128,
+                     qPrintable(QStringLiteral("%1 x %2").arg(drawn.width()).arg(drawn.height())));
         const QRgb a = Centre(*first.pictures[0]);
         const QRgb b = Centre(cached);
         QVERIFY2(qAbs(qRed(a) - qRed(b)) <= 2 && qAbs(qGreen(a) - qGreen(b)) <= 2 &&

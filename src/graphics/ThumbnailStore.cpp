@@ -35,8 +35,22 @@ ThumbnailProbe ProbeThumbnailCache(const std::string& path, int side) {
         probe.settled = true;
         return probe;
     }
-    const std::optional<ThumbnailCache::Thumbnail> found = cache.Lookup(*probe.source, side);
+    std::optional<ThumbnailCache::Thumbnail> found = cache.Lookup(*probe.source, side);
     if (!found) return probe;
+    // A cell is filled in both directions: an entry whose shorter side falls short of it (a
+    // landscape photo's 128 x 96 for a cell of 122) gives way to a larger one that covers it.
+    const QSize got = found->image.size();
+    const int shorter = std::min(got.width(), got.height());
+    if (shorter > 0 && shorter < side) {
+        const int64_t cover =
+            (int64_t{side} * std::max(got.width(), got.height()) + shorter - 1) / shorter;
+        if (cover > std::max(got.width(), got.height())) {
+            auto larger =
+                cache.Lookup(*probe.source,
+                             static_cast<int>(std::min<int64_t>(cover, Limits::kMaxThumbnailSide)));
+            if (larger && larger->image.width() > got.width()) found = std::move(larger);
+        }
+    }
     probe.settled = true;
     probe.picture = std::make_unique<TPicture>(
         std::make_shared<TDeferredGraphic>(path, identity, found->image, found->originalSize));
