@@ -19,6 +19,7 @@
 #include <string>
 
 #include "browser/TForm1.h"
+#include "support/SettingsFile.h"
 
 namespace {
 
@@ -123,12 +124,8 @@ class TestPlacement : public QObject {
     QTemporaryDir config;
     std::unique_ptr<TForm1> form;
 
-    QString StorePath() const { return config.path() + "/NAVO/Zorvi.conf"; }
-    void Store(const QMap<QString, QString>& values) {
-        QSettings s(StorePath(), QSettings::IniFormat);
-        s.beginGroup("Settings");
-        for (auto it = values.begin(); it != values.end(); ++it) s.setValue(it.key(), it.value());
-    }
+    QString StorePath() const { return SettingsFilePath(config.path()); }
+    void Store(const QMap<QString, QString>& values) { WriteSettings(StorePath(), values); }
     QRect Stored() const {
         QSettings s(StorePath(), QSettings::IniFormat);
         s.beginGroup("Settings");

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "browser/TForm1.h"
+#include "support/SettingsFile.h"
 
 class TestSettings : public QObject {
     Q_OBJECT
@@ -13,12 +14,8 @@ class TestSettings : public QObject {
     QTemporaryDir config;
     std::unique_ptr<TForm1> form;
 
-    QString StorePath() const { return config.path() + "/NAVO/Zorvi.conf"; }
-    void Store(const QMap<QString, QString>& values) {
-        QSettings s(StorePath(), QSettings::IniFormat);
-        s.beginGroup("Settings");
-        for (auto it = values.begin(); it != values.end(); ++it) s.setValue(it.key(), it.value());
-    }
+    QString StorePath() const { return SettingsFilePath(config.path()); }
+    void Store(const QMap<QString, QString>& values) { WriteSettings(StorePath(), values); }
     QString Stored(const QString& name) const {
         QSettings s(StorePath(), QSettings::IniFormat);
         return s.value("Settings/" + name).toString();

@@ -108,6 +108,30 @@ struct Box {
     int flags;
 };
 
+// Answers the window's boxes (a Yes/No question with yesNo, any other with OK) and notes them,
+// and answers Save As's dialog with target, for as long as it lives.
+struct Answers {
+    explicit Answers(int yesNo) {
+        SetMessageBoxHook([this, yesNo](const QString& t, const QString&, int f) {
+            boxes << Box{t, f};
+            return (f & 0x0F) == Mb::kYesNo ? yesNo : Mb::kIdOk;
+        });
+        TSavePictureDialog::SetExecuteHook([this](TSavePictureDialog& d) {
+            d.FileName = target;
+            return true;
+        });
+    }
+    ~Answers() {
+        SetMessageBoxHook({});
+        TSavePictureDialog::SetExecuteHook({});
+    }
+    Answers(const Answers&) = delete;
+    Answers& operator=(const Answers&) = delete;
+
+    QList<Box> boxes;
+    std::string target;
+};
+
 }  // namespace
 
 class TestThumbnailLoad : public QObject {
@@ -280,16 +304,9 @@ class TestThumbnailLoad : public QObject {
         const QByteArray original = SolidBmp(300, 200, qRgb(200, 10, 10));
         QVERIFY(WriteBytes(path, original));
 
-        QList<Box> boxes;
-        SetMessageBoxHook([&](const QString& t, const QString&, int f) {
-            boxes << Box{t, f};
-            return (f & 0x0F) == Mb::kYesNo ? Mb::kIdYes : Mb::kIdOk;
-        });
-        std::string target;
-        TSavePictureDialog::SetExecuteHook([&](TSavePictureDialog& d) {
-            d.FileName = target;
-            return true;
-        });
+        Answers answers(Mb::kIdYes);
+        QList<Box>& boxes = answers.boxes;
+        std::string& target = answers.target;
         auto form = std::make_unique<TForm1>();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -340,8 +357,6 @@ class TestThumbnailLoad : public QObject {
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
 
         form.reset();
-        SetMessageBoxHook({});
-        TSavePictureDialog::SetExecuteHook({});
         ::unlink(path.c_str());
     }
 
@@ -361,16 +376,9 @@ class TestThumbnailLoad : public QObject {
         // Room for every rendition and the bytes of three pictures and a half.
         LoadSettings::memoryBudget = 10 * rendition + 3 * bytes + bytes / 2;
 
-        QList<Box> boxes;
-        SetMessageBoxHook([&](const QString& t, const QString&, int f) {
-            boxes << Box{t, f};
-            return Mb::kIdOk;
-        });
-        std::string target;
-        TSavePictureDialog::SetExecuteHook([&](TSavePictureDialog& d) {
-            d.FileName = target;
-            return true;
-        });
+        Answers answers(Mb::kIdOk);
+        QList<Box>& boxes = answers.boxes;
+        std::string& target = answers.target;
         auto form = std::make_unique<TForm1>();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -413,8 +421,6 @@ class TestThumbnailLoad : public QObject {
 
         form.reset();
         LoadSettings::memoryBudget = 0;
-        SetMessageBoxHook({});
-        TSavePictureDialog::SetExecuteHook({});
     }
 
     // Renditions are no bigger than the cells need; cells made bigger get bigger ones.
