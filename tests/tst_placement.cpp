@@ -240,8 +240,10 @@ class TestPlacement : public QObject {
         QCOMPARE(Outer(), bounds);
         form->CellCY = 70;
         form->showMaximized();
-        // The window manager has maximised it: the window covers the screen's width.
-        QTRY_COMPARE_WITH_TIMEOUT(form->frameGeometry().width(), 1280, 5000);
+        // The window manager has maximised it: the window covers the screen's width. Qt may
+        // still add the border of the unmaximised frame (1282 was seen), so at least the width.
+        QTRY_VERIFY_WITH_TIMEOUT(form->windowState() & Qt::WindowMaximized, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(form->frameGeometry().width() >= 1280, 5000);
         QVERIFY(form->frameGeometry().height() > bounds.height());
         Exit();
         QCOMPARE(Stored(), bounds);
