@@ -11,8 +11,8 @@
 
 #include "browser/TForm1.h"
 #include "platform/MessageBox.h"
-#include "support/TestPictures.h"
 #include "support/TestFiles.h"
+#include "support/TestPictures.h"
 
 namespace {
 
@@ -32,6 +32,34 @@ QByteArray SolidIcon(QColor color) {
         out << quint8(color.blue()) << quint8(color.green()) << quint8(color.red()) << quint8(255);
     for (quint32 i = 0; i < mask; ++i) out << quint8(0);
     return b;
+}
+
+// A 100 x 100 placeable metafile that paints only its top left quarter, red, and leaves the rest.
+QByteArray QuarterMetafile() {
+    QByteArray records;
+    auto rec = [&](uint16_t function, std::initializer_list<int> words) {
+        QDataStream out(&records, QIODevice::Append);
+        out.setByteOrder(QDataStream::LittleEndian);
+        out << quint32(3 + words.size()) << quint16(function);
+        for (int w : words) out << quint16(w);
+    };
+    rec(0x020c, {100, 100});         // window extent
+    rec(0x02fa, {5, 0, 0, 0, 0});    // a null pen
+    rec(0x012d, {0});                // selected
+    rec(0x02fc, {0, 0x00ff, 0, 0});  // a solid red brush
+    rec(0x012d, {1});                // selected
+    rec(0x041b, {50, 50, 0, 0});     // rectangle: bottom, right, top, left
+    rec(0x0000, {});                 // end
+    QByteArray b;
+    QDataStream out(&b, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const quint16 head[10] = {0xcdd7, 0x9ac6, 0, 0, 0, 100, 100, 96, 0, 0};
+    quint16 sum = 0;
+    for (quint16 w : head) out << w, sum ^= w;
+    out << sum;
+    out << quint16(1) << quint16(9) << quint16(0x300) << quint32(9 + records.size() / 2)
+        << quint16(2) << quint32(8) << quint16(0);
+    return b + records;
 }
 
 }  // namespace
@@ -114,6 +142,43 @@ class TestWindowViews : public QObject {
                     ++(cell.contains(x, y) ? inside : outside);
         QCOMPARE(inside, 13 * 13);  // from 3, 3 to the cell's edge
         QCOMPARE(outside, 0);
+    }
+
+    // Where a metafile draws nothing its cell's own background shows, as around the picture:
+    // the selected cell's colour, not a white square. The same with the pictures held (normal
+    // mode) and drawn straight from their files (direct mode).
+    void aMetafileShowsTheCellThroughItsBlankParts() {
+        QTemporaryDir dir;
+        const std::string f = Folder(dir);
+        Write(f + "/a.wmf", QuarterMetafile());
+        Write(f + "/b.wmf", QuarterMetafile());
+        Open();
+        QTest::keyClick(form->FilterBox, Qt::Key_Down);  // icons
+        QTest::keyClick(form->FilterBox, Qt::Key_Down);  // metafiles
+        GoTo(f);
+        QCOMPARE(form->FileListBox1->Count(), 2);
+        QTRY_VERIFY(!form->Loading());
+        for (bool direct : {false, true}) {
+            if (direct) form->mnuDirectModeClick(nullptr);
+            form->DrawGrid1->setFocus();
+            form->DrawGrid1->Repaint();
+            const QImage image =
+                form->DrawGrid1->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            for (int col = 0; col < 2; ++col) {
+                const QRect cell = form->DrawGrid1->CellRect(col, 0);
+                const QRect picture = cell.adjusted(3, 3, -3, -3);
+                const QRgb band = image.pixel(cell.left() + 1, cell.center().y());
+                QCOMPARE(image.pixelColor(picture.left() + picture.width() / 4,
+                                          picture.top() + picture.height() / 4),
+                         QColor(Qt::red));
+                QCOMPARE(image.pixel(picture.left() + picture.width() * 3 / 4,
+                                     picture.top() + picture.height() * 3 / 4),
+                         band);
+            }
+            // The selected cell's band differs from the other's, or the check could not tell.
+            QVERIFY(image.pixel(form->DrawGrid1->CellRect(0, 0).left() + 1, 10) !=
+                    image.pixel(form->DrawGrid1->CellRect(1, 0).left() + 1, 10));
+        }
     }
 
     // After the error box for a folder that cannot be entered, the tree is back on the folder

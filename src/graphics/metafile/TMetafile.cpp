@@ -38,7 +38,10 @@ TMetafile::TMetafile(QByteArray bytes) : TGraphic(std::move(bytes)) {
     // The thread's own processor time, so that a busy machine does not make a picture damaged.
     timespec start{};
     const bool timed = ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start) == 0;
-    SetRenditionFrom(Render(small));
+    // What the picture leaves undrawn stays clear, as when it is drawn straight onto a canvas: a
+    // cell's own background (the selection's colour) shows through. A picture with flood fills
+    // needs the white surface they fill.
+    SetRenditionFrom(Render(small, floodFills_ ? QColor(Qt::white) : QColor(Qt::transparent)));
     timespec end{};
     if (timed && ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end) == 0) {
         const int64_t ms = (int64_t{end.tv_sec} - start.tv_sec) * 1000 +
@@ -67,10 +70,10 @@ void TMetafile::Play(MetafileSink& sink) const {
         WmfReader(Bytes()).Play(sink);
 }
 
-QImage TMetafile::Render(QSize size) const {
+QImage TMetafile::Render(QSize size, QColor background) const {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) throw EInvalidGraphic(QStringLiteral("out of memory"));
-    image.fill(Qt::white);
+    image.fill(background);
     QPainter painter(&image);
     StretchDraw(painter, QRectF(QPointF(0, 0), QSizeF(size)));
     return image;
@@ -81,7 +84,7 @@ QImage TMetafile::DecodeFull() const {
     if (static_cast<uint64_t>(width_) * static_cast<uint64_t>(height_) >
         Limits::kMaxMetafileDrawPixels)
         throw EInvalidGraphic(QStringLiteral("the metafile is too large to draw at full size"));
-    return Render(QSize(width_, height_));
+    return Render(QSize(width_, height_), Qt::white);
 }
 
 void TMetafile::StretchDraw(QPainter& painter, const QRectF& r) const {

@@ -38,7 +38,7 @@ class TMetafile : public TGraphic {
     QImage DecodeFull() const override;
 
   private:
-    QImage Render(QSize size) const;
+    QImage Render(QSize size, QColor background) const;
 
     bool enhanced_ = false;
     bool floodFills_ = false;
