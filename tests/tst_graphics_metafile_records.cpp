@@ -878,6 +878,59 @@ class TestMetafileRecords : public QObject {
                        .Rec(0x400e, 0x0000, Words({4}) + rect))
                    .Bytes()
             << QStringList{QStringLiteral("fill solid #00ff00 alternate copy M30,10")};
+        QTest::newRow("an object in two parts, both marked continued as GDI+ writes them")
+            << emf(Plus()
+                       .Header()
+                       .Rec(0x4008, 0x8000 | (1 << 8) | 4,
+                            Words({12}) + PlusSolidBrush(0xff00ff00).left(6))
+                       .Rec(0x4008, 0x8000 | (1 << 8) | 4,
+                            Words({12}) + PlusSolidBrush(0xff00ff00).mid(6))
+                       .Rec(0x400e, 0x0000, Words({4}) + rect))
+                   .Bytes()
+            << QStringList{QStringLiteral("fill solid #00ff00 alternate copy M30,10")};
+        // Shapes start without antialiasing, text with it; the hints switch each.
+        const QByteArray black = Words({0xff000000, 1}) + rect;
+        QTest::newRow("smoothing as the file says, for shapes")
+            << emf(Plus()
+                       .Header()
+                       .Rec(0x400a, 0x8000, black)
+                       .Rec(0x401e, 0x9)  // antialiased, 8 x 4 box filter
+                       .Rec(0x400a, 0x8000, black)
+                       .Object(1, 2, PlusPen(2, 0xff0000ff))
+                       .Rec(0x400b, 0x0001, Words({1}) + rect)
+                       .Rec(0x401e, 0x6)  // none
+                       .Rec(0x400a, 0x8000, black))
+                   .Bytes()
+            << QStringList{QStringLiteral("fill solid #000000 … L10,5 hard"),
+                           QStringLiteral("fill solid #000000 … L10,5"),
+                           QStringLiteral("stroke #0000ff … L10,5"),
+                           QStringLiteral("fill solid #000000 … L10,5 hard")};
+        const QByteArray hi =
+            Words({0xff0000ff, 0xffffffff, 2}) + Floats({10, 5, 0, 0}) + QByteArray("H\0i\0", 4);
+        QTest::newRow("text rendering hint: antialiased, then one bit per pixel")
+            << emf(Plus()
+                       .Header()
+                       .Object(5, 6, PlusFont(QStringLiteral("Arial"), 10))
+                       .Rec(0x401c, 0x8005, hi)
+                       .Rec(0x401f, 2)
+                       .Rec(0x401c, 0x8005, hi)
+                       .Rec(0x401f, 4)
+                       .Rec(0x401c, 0x8005, hi))
+                   .Bytes()
+            << QStringList{QStringLiteral("text \"Hi\" … dx="),
+                           QStringLiteral("text \"Hi\" … hard"),
+                           QStringLiteral("text \"Hi\" … dx=")};
+        QTest::newRow("Save and Restore keep the smoothing")
+            << emf(Plus()
+                       .Header()
+                       .Rec(0x401e, 0x9)
+                       .Rec(0x4025, 0, Words({1}))
+                       .Rec(0x401e, 0x6)
+                       .Rec(0x4026, 0, Words({1}))
+                       .Rec(0x400a, 0x8000, black))
+                   .Bytes()
+            << QStringList{QStringLiteral("clip none"),
+                           QStringLiteral("fill solid #000000 … L10,5")};
         QTest::newRow("DrawString in a font object")
             << emf(Plus()
                        .Header()
@@ -891,14 +944,57 @@ class TestMetafileRecords : public QObject {
             << emf(Plus().Header().Rec(0x400a, 0x8000, Words({0xff000000, 1000000}) + rect)).Bytes()
             << QStringList{};
     }
-    // Each expected call is the start of the call drawn.
+    // Each expected call is the start of the call drawn, or its start and its end around " … ".
     void emfPlusRecords() {
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, calls);
         const QStringList drawn = Drawing(bytes);
         QVERIFY2(drawn.size() == calls.size(), qPrintable(drawn.join(QLatin1Char('\n'))));
-        for (int i = 0; i < calls.size(); ++i)
-            QVERIFY2(drawn[i].startsWith(calls[i]), qPrintable(drawn[i]));
+        for (int i = 0; i < calls.size(); ++i) {
+            const QStringList ends = calls[i].split(QStringLiteral(" … "));
+            QVERIFY2(drawn[i].startsWith(ends[0]), qPrintable(drawn[i]));
+            QVERIFY2(ends.size() == 1 || drawn[i].endsWith(ends.back()), qPrintable(drawn[i]));
+        }
+    }
+
+    // The file's hints reach the pixels: edges drawn smooth hold shades between the ink and the
+    // paper, edges drawn hard none.
+    void emfPlusSmoothingPixels_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("shaded");
+        auto emf = [](const Plus& plus) { return Emf().Rec(70, plus.Comment()).Bytes(); };
+        const QByteArray triangle = Words({0xff000000, 3}) + Floats({5, 5, 95, 15, 20, 45});
+        QTest::newRow("shapes: no hint")
+            << emf(Plus().Header().Rec(0x400c, 0x8000, triangle)) << false;
+        QTest::newRow("shapes: antialiased")
+            << emf(Plus().Header().Rec(0x401e, 0x9).Rec(0x400c, 0x8000, triangle)) << true;
+        QTest::newRow("shapes: antialiasing switched off")
+            << emf(Plus().Header().Rec(0x401e, 0x9).Rec(0x401e, 0x6).Rec(0x400c, 0x8000, triangle))
+            << false;
+        const QByteArray text =
+            Words({0xff000000, 0xffffffff, 2}) + Floats({5, 5, 0, 0}) + QByteArray("W\0W\0", 4);
+        auto font = [](Plus& plus) -> Plus& {
+            return plus.Object(5, 6, PlusFont(QStringLiteral("DejaVu Sans"), 30));
+        };
+        Plus plain = Plus().Header(), single = Plus().Header().Rec(0x401f, 2);
+        QTest::newRow("text: antialiased") << emf(font(plain).Rec(0x401c, 0x8005, text)) << true;
+        QTest::newRow("text: one bit per pixel")
+            << emf(font(single).Rec(0x401c, 0x8005, text)) << false;
+    }
+    void emfPlusSmoothingPixels() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, shaded);
+        const QImage drawn =
+            Draw(TMetafile(bytes), QSize(100, 50)).convertToFormat(QImage::Format_RGB32);
+        int ink = 0, shades = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const int v = qGray(drawn.pixel(x, y));
+                if (v < 255) ++ink;
+                if (v > 0 && v < 255) ++shades;
+            }
+        QVERIFY(ink > 20);
+        QCOMPARE(shades > 0, shaded);
     }
 
     // Flood fills on the pixels drawn so far, up to a border colour or across a surface of one

@@ -280,6 +280,12 @@ void EmfPlusPlayer::DefineObject(uint16_t flags, ByteReader data) {
             pending_.reset();
             throw EInvalidGraphic("object parts beyond its size");
         }
+        // GDI+ marks the last part as continued too: the object is whole once its size has come.
+        if (static_cast<size_t>(pending_->data.size()) >= pending_->total) {
+            const QByteArray whole = std::move(pending_->data);
+            pending_.reset();
+            BuildObject(id, type, ByteReader(whole));
+        }
         return;
     }
     if (pending_ && pending_->id == id && pending_->type == type) {
@@ -457,12 +463,14 @@ void EmfPlusPlayer::Fill(const QPainterPath& world, bool isColor, uint32_t brush
     }
     QPainterPath device = DeviceTransform().map(shape);
     device.setFillRule(world.fillRule());
+    b.hardEdges = !state_.smooth;
     gdi_.FillDevicePath(device, b);
 }
 
 void EmfPlusPlayer::Stroke(const QPainterPath& world, uint32_t penId) {
     SinkPen p;
     if (!Pen(penId, p)) return;
+    p.hardEdges = !state_.smooth;
     gdi_.StrokeDevicePath(DeviceTransform().map(world), p);
 }
 
@@ -496,6 +504,7 @@ void EmfPlusPlayer::DrawText(const QString& text, const PlusFont& font, const QC
     st.hAlign = hAlign;
     st.vAlign = vAlign;
     st.color = color;
+    st.hardEdges = !state_.smoothText;
     const double reach = st.pixelHeight * (text.size() + 2);
     gdi_.DrawDeviceText(st,
                         QRectF(st.origin - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)));
@@ -956,6 +965,16 @@ void EmfPlusPlayer::PlayRecord(uint16_t type, uint16_t flags, ByteReader r) {
             if (const PlusObject* o = Object(objectId, ObjectRegion))
                 SetClip(&o->region.path, o->region.infinite, (flags >> 8) & 0xf);
             break;
+        case emfplus::SetAntiAliasMode:
+            // The flag says whether to smooth; the mode beside it only says how well.
+            state_.smooth = flags & 0x1;
+            break;
+        case emfplus::SetTextRenderingHint: {
+            constexpr uint16_t kSingleBitPerPixelGridFit = 1, kSingleBitPerPixel = 2;
+            const uint16_t hint = flags & 0xff;
+            state_.smoothText = hint != kSingleBitPerPixelGridFit && hint != kSingleBitPerPixel;
+            break;
+        }
         case emfplus::OffsetClip: {
             const double dx = r.F32(), dy = r.F32();
             if (!state_.clip || !std::isfinite(dx) || !std::isfinite(dy)) break;

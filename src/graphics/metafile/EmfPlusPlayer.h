@@ -33,6 +33,9 @@ class EmfPlusPlayer {
         uint32_t pageUnit = 1;
         double pageScale = 1;
         std::optional<QPainterPath> clip;  // device space
+        // Antialiasing of shapes and of text: GDI+ starts without the one and with the other.
+        bool smooth = false;
+        bool smoothText = true;
     };
 
     void PlayRecord(uint16_t type, uint16_t flags, ByteReader data);
