@@ -244,6 +244,16 @@ QByteArray PlusPen(double width, uint32_t argb, int lineStyle = -1) {
     return p + PlusSolidBrush(argb);
 }
 
+// A pen with the optional fields that flags name, in their order.
+QByteArray PlusPenWith(double width, uint32_t argb, uint32_t flags, const QByteArray& optional) {
+    return Words({0xdbc01002, 0, flags, 0}) + Floats({width}) + optional + PlusSolidBrush(argb);
+}
+
+// A custom line cap as a pen carries it: its size, then the object.
+QByteArray PlusCap(const QByteArray& cap) {
+    return Words({cap.size() + 4, 0xdbc01002}) + cap;
+}
+
 // A path of three points: a moved-to start, a line, a closing line.
 QByteArray PlusTriangle() {
     QByteArray p = Words({0xdbc01002, 3, 0}) + Floats({10, 5, 30, 5, 10, 15});
@@ -931,6 +941,43 @@ class TestMetafileRecords : public QObject {
                    .Bytes()
             << QStringList{QStringLiteral("clip none"),
                            QStringLiteral("fill solid #000000 … L10,5")};
+        // A pen 2 wide along a line from (10,5) to (30,5).
+        auto line = [&](const QByteArray& pen) {
+            return emf(Plus().Header().Object(1, 2, pen).Rec(0x400d, 0x0001,
+                                                             Words({2}) + Floats({10, 5, 30, 5})))
+                .Bytes();
+        };
+        const QByteArray arrowCap =
+            Words({1}) + Floats({2, 2, 0}) + Words({1, 0, 0, 0}) + Floats({10, 1, 0, 0, 0, 0});
+        QTest::newRow("an arrow cap at the end: the line stops at its base")
+            << line(PlusPenWith(2, 0xff0000ff, 0x4 | 0x1000, Words({0xff}) + PlusCap(arrowCap)))
+            << QStringList{QStringLiteral("stroke #0000ff w=2 … M10,5 L26,5 hard"),
+                           QStringLiteral("fill solid #0000ff alternate copy M26,7 L30,5 L26,3 "
+                                          "L26,5 L26,7 hard")};
+        QByteArray triangle = Words({0xdbc01002, 3, 0}) + Floats({0, 0, 1, -1, -1, -1});
+        triangle.append("\x00\x01\x81\x00", 4);
+        const QByteArray pathCap = Words({0, 1, 0}) + Floats({1}) + Words({0, 0, 0}) +
+                                   Floats({10, 1, 0, 0, 0, 0}) + Words({triangle.size()}) +
+                                   triangle;
+        QTest::newRow("a cap of a path at the start, its base inset")
+            << line(PlusPenWith(2, 0xff0000ff, 0x2 | 0x800, Words({0xff}) + PlusCap(pathCap)))
+            << QStringList{QStringLiteral("stroke #0000ff w=2 … M12,5 L30,5 hard"),
+                           QStringLiteral("fill solid #0000ff alternate copy M10,5 L12,7 L12,3 "
+                                          "L10,5 hard")};
+        QTest::newRow("a square anchor centred on the end, a round cap at the start")
+            << line(PlusPenWith(2, 0xff0000ff, 0x2 | 0x4, Words({2, 0x11})))
+            << QStringList{
+                   QStringLiteral("stroke #0000ff w=2 style=1 dashes= cap=32 … M10,5 L30,5 hard"),
+                   QStringLiteral("fill solid #0000ff alternate copy M28,7 L28,3 L32,3 "
+                                  "L32,7 L28,7 hard")};
+        QTest::newRow("a cap that cannot be read leaves the end plain")
+            << line(PlusPenWith(2, 0xff0000ff, 0x4 | 0x1000, Words({0xff}) + PlusCap(Words({7}))))
+            << QStringList{QStringLiteral("stroke #0000ff w=2 … M10,5 L30,5 hard")};
+        QTest::newRow("a compound line is filled as its bands")
+            << line(PlusPenWith(6, 0xff0000ff, 0x400, Words({4}) + Floats({0, 0.25, 0.75, 1})))
+            << QStringList{
+                   QStringLiteral("fill solid #0000ff alternate copy M10,3.5 L30,3.5 L30,6.5 "
+                                  "L10,6.5 L10,3.5 M10,2 L30,2 L30,8 L10,8 L10,2 hard")};
         QTest::newRow("DrawString in a font object")
             << emf(Plus()
                        .Header()
@@ -954,6 +1001,36 @@ class TestMetafileRecords : public QObject {
             const QStringList ends = calls[i].split(QStringLiteral(" … "));
             QVERIFY2(drawn[i].startsWith(ends[0]), qPrintable(drawn[i]));
             QVERIFY2(ends.size() == 1 || drawn[i].endsWith(ends.back()), qPrintable(drawn[i]));
+        }
+    }
+
+    // EMF+ drawings seen in pixels: each case a picture drawn at 100 x 50 and the colours some
+    // pixels must have ("x,y=#rrggbb ...").
+    void emfPlusPixels_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("pixels");
+        auto emf = [](const Plus& plus) { return Emf().Rec(70, plus.Comment()).Bytes(); };
+        // A line 12 wide across the picture at y = 25: from 19 to 31.
+        auto line = [&](const QByteArray& pen) {
+            return emf(Plus().Header().Object(1, 2, pen).Rec(
+                0x400d, 0x0001, Words({2}) + Floats({10, 25, 90, 25})));
+        };
+        QTest::newRow("a compound line: two bands with a gap between them")
+            << line(PlusPenWith(12, 0xff000000, 0x400, Words({4}) + Floats({0, 0.25, 0.75, 1})))
+            << "50,20=#000000 50,30=#000000 50,25=#ffffff 50,15=#ffffff 50,35=#ffffff";
+        QTest::newRow("a compound line of three bands")
+            << line(PlusPenWith(12, 0xff000000, 0x400,
+                                Words({6}) + Floats({0, 1.0 / 6, 1.0 / 3, 2.0 / 3, 5.0 / 6, 1})))
+            << "50,20=#000000 50,30=#000000 50,25=#000000 50,22=#ffffff 50,28=#ffffff";
+    }
+    void emfPlusPixels() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, pixels);
+        const QImage drawn = Draw(TMetafile(bytes), QSize(100, 50));
+        for (const QString& pixel : pixels.split(QLatin1Char(' '))) {
+            const QStringList parts = pixel.split(QRegularExpression(QStringLiteral("[,=]")));
+            const QColor c = drawn.pixelColor(parts[0].toInt(), parts[1].toInt());
+            QVERIFY2(c.name() == parts[2], qPrintable(pixel + QStringLiteral(" is ") + c.name()));
         }
     }
 

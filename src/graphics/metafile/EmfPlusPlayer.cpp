@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
+#include <QPainterPathStroker>
 #include <QRadialGradient>
 #include <algorithm>
 #include <cmath>
@@ -144,6 +145,125 @@ QPainterPath Rects(const QVector<QRectF>& rects) {
     QPainterPath path;
     for (const QRectF& r : rects) path.addRect(r.normalized());
     return path;
+}
+
+// Line caps: the plain ones that Qt draws, the shapes GDI+ draws for the others.
+constexpr int kCapFlat = 0, kCapSquare = 1, kCapRound = 2, kCapTriangle = 3, kCapNoAnchor = 0x10,
+              kCapSquareAnchor = 0x11, kCapRoundAnchor = 0x12, kCapDiamondAnchor = 0x13,
+              kCapArrowAnchor = 0x14, kCapCustom = 0xff;
+// Paths longer than this get plain caps and plain compound lines: each takes path operations.
+constexpr int kMaxCappedElements = 4000;
+
+bool IsPlainCap(int cap) {
+    return cap == kCapFlat || cap == kCapSquare || cap == kCapRound;
+}
+
+Qt::PenCapStyle ToQtCap(int cap) {
+    return cap == kCapSquare ? Qt::SquareCap : cap == kCapRound ? Qt::RoundCap : Qt::FlatCap;
+}
+
+// The shape of a cap, in pen widths as custom caps are, or none for the plain caps. The anchors
+// sit centred on the line's end, twice as wide as the line.
+std::optional<PlusLineCap> CapShape(int cap, const std::optional<PlusLineCap>& custom) {
+    PlusLineCap shape;
+    switch (cap) {
+        case kCapTriangle:
+            shape.fill.addPolygon(QPolygonF{QPointF(-0.5, 0), QPointF(0, 0.5), QPointF(0.5, 0)});
+            break;
+        case kCapSquareAnchor:
+            shape.fill.addRect(QRectF(-1, -1, 2, 2));
+            break;
+        case kCapRoundAnchor:
+            shape.fill.addEllipse(QRectF(-1, -1, 2, 2));
+            break;
+        case kCapDiamondAnchor:
+            shape.fill.addPolygon(
+                QPolygonF{QPointF(0, -1), QPointF(1, 0), QPointF(0, 1), QPointF(-1, 0)});
+            break;
+        case kCapArrowAnchor:
+            shape.fill.addPolygon(QPolygonF{QPointF(-1, -2), QPointF(0, 0), QPointF(1, -2)});
+            shape.inset = 2;
+            break;
+        case kCapCustom:
+            return custom;
+        case kCapNoAnchor:
+        default:
+            return std::nullopt;
+    }
+    shape.fill.closeSubpath();
+    return shape;
+}
+
+// Shortens each open figure of path by the caps' insets and places the caps' shapes at its
+// ends, scaled by the pen's width and turned along the line.
+void AddCaps(QPainterPath& path, double width, const std::optional<PlusLineCap>& start,
+             const std::optional<PlusLineCap>& end, QPainterPath& fill, QPainterPath& outline) {
+    const int n = path.elementCount();
+    auto at = [&](int i) { return QPointF(path.elementAt(i).x, path.elementAt(i).y); };
+    auto place = [&](const PlusLineCap& cap, int tip, int step, int first, int last) {
+        // The direction in which the line leaves through this end.
+        const QPointF p = at(tip);
+        QPointF d;
+        for (int i = tip - step; i >= first && i <= last; i -= step) {
+            d = p - at(i);
+            if (std::hypot(d.x(), d.y()) > 1e-9) break;
+        }
+        const double len = std::hypot(d.x(), d.y());
+        if (!(len > 1e-9)) return;
+        d /= len;
+        const QTransform t(d.y() * width, -d.x() * width, d.x() * width, d.y() * width, p.x(),
+                           p.y());
+        fill.addPath(t.map(cap.fill));
+        outline.addPath(t.map(cap.outline));
+        // The line stops short of the cap, unless its last piece is shorter than the inset.
+        const double inset = cap.inset * width;
+        const QPointF back = p - at(tip - step);
+        if (inset > 0 && std::hypot(back.x(), back.y()) > inset)
+            path.setElementPositionAt(tip, p.x() - d.x() * inset, p.y() - d.y() * inset);
+    };
+    for (int first = 0; first < n;) {
+        int last = first;
+        while (last + 1 < n && !path.elementAt(last + 1).isMoveTo()) ++last;
+        const bool closed = last > first && at(last) == at(first);
+        if (!closed && last > first) {
+            if (start) place(*start, first, -1, first, last);
+            if (end) place(*end, last, 1, first, last);
+        }
+        first = last + 1;
+    }
+}
+
+// The area of a compound line along path: the bands between the fractions of the pen's width.
+QPainterPath CompoundBands(const QPainterPath& path, const SinkPen& pen,
+                           const QVector<double>& fractions) {
+    QPainterPathStroker stroker;
+    stroker.setCapStyle(pen.cap);
+    stroker.setJoinStyle(pen.join);
+    stroker.setMiterLimit(pen.miterLimit);
+    if (pen.style == Qt::CustomDashLine && !pen.dashes.isEmpty())
+        stroker.setDashPattern(pen.dashes);
+    auto band = [&](double halfWidth) {
+        stroker.setWidth(2 * halfWidth);
+        return stroker.createStroke(path);
+    };
+    // The distances from the middle of the line that the bands cover; bands on one side are drawn
+    // on both, as GDI+ draws the usual lines that mirror themselves.
+    QVector<std::pair<double, double>> reach;
+    for (qsizetype i = 0; i + 1 < fractions.size(); i += 2) {
+        const double a = (fractions[i] - 0.5) * pen.width;
+        const double b = (fractions[i + 1] - 0.5) * pen.width;
+        const double inner = a < 0 && b > 0 ? 0 : std::min(std::abs(a), std::abs(b));
+        reach.append({inner, std::max(std::abs(a), std::abs(b))});
+    }
+    QPainterPath area;
+    area.setFillRule(Qt::WindingFill);
+    for (const auto& [inner, outer] : reach) {
+        if (outer - inner <= 1e-6) continue;
+        QPainterPath ring = band(outer);
+        if (inner > 1e-6) ring = ring.subtracted(band(inner));
+        area = area.united(ring);
+    }
+    return area;
 }
 
 // Passes a nested metafile's drawing on to the outer sink, mapped from the nested device space
@@ -433,7 +553,6 @@ bool EmfPlusPlayer::Pen(uint32_t id, SinkPen& out) const {
     if (!std::isfinite(width)) return false;
     // Lines thinner than a pixel are drawn a pixel wide.
     out.width = p.width <= 0 ? 0 : std::clamp(width, 1.0, 1e6);
-    out.cap = p.startCap == 1 ? Qt::SquareCap : p.startCap == 2 ? Qt::RoundCap : Qt::FlatCap;
     out.join = p.join == 1 ? Qt::BevelJoin : p.join == 2 ? Qt::RoundJoin : Qt::MiterJoin;
     out.miterLimit = p.miterLimit;
     static const QVector<qreal> kDashes[] = {{3, 1}, {1, 1}, {3, 1, 1, 1}, {3, 1, 1, 1, 1, 1}};
@@ -471,7 +590,44 @@ void EmfPlusPlayer::Stroke(const QPainterPath& world, uint32_t penId) {
     SinkPen p;
     if (!Pen(penId, p)) return;
     p.hardEdges = !state_.smooth;
-    gdi_.StrokeDevicePath(DeviceTransform().map(world), p);
+    const PlusPen& pen = Object(penId, ObjectPen)->pen;
+    QPainterPath device = DeviceTransform().map(world);
+    // Caps of their own shape: the line stops short of its ends and the shapes are drawn there.
+    const std::optional<PlusLineCap> start = CapShape(pen.startCap, pen.customStart);
+    const std::optional<PlusLineCap> end = CapShape(pen.endCap, pen.customEnd);
+    QPainterPath capFill, capOutline;
+    if ((start || end) && device.elementCount() <= kMaxCappedElements)
+        AddCaps(device, std::max(p.width, 1.0), start, end, capFill, capOutline);
+    if (IsPlainCap(pen.startCap))
+        p.cap = ToQtCap(pen.startCap);
+    else if (IsPlainCap(pen.endCap))
+        p.cap = ToQtCap(pen.endCap);
+    else
+        p.cap = Qt::FlatCap;
+    if (!pen.compound.isEmpty() && p.width > 0 && device.elementCount() <= kMaxCappedElements) {
+        // The bands of a compound line, filled: each the outline of a stroke as wide as its
+        // outer edge less that of one as wide as its inner edge, on both sides of the line.
+        SinkBrush b;
+        b.color = p.color;
+        b.hardEdges = p.hardEdges;
+        b.rop = p.rop;
+        gdi_.FillDevicePath(CompoundBands(device, p, pen.compound), b);
+    } else {
+        gdi_.StrokeDevicePath(device, p);
+    }
+    if (!capFill.isEmpty()) {
+        SinkBrush b;
+        b.color = p.color;
+        b.hardEdges = p.hardEdges;
+        b.rop = p.rop;
+        gdi_.FillDevicePath(capFill, b);
+    }
+    if (!capOutline.isEmpty()) {
+        SinkPen solid = p;
+        solid.style = Qt::SolidLine;
+        solid.dashes.clear();
+        gdi_.StrokeDevicePath(capOutline, solid);
+    }
 }
 
 void EmfPlusPlayer::DrawText(const QString& text, const PlusFont& font, const QColor& color,
