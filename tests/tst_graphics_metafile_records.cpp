@@ -254,6 +254,17 @@ QByteArray PlusCap(const QByteArray& cap) {
     return Words({cap.size() + 4, 0xdbc01002}) + cap;
 }
 
+// A 2 x 2 bitmap object: red, green over blue, black.
+QByteArray PlusBitmap() {
+    return Words(
+        {0xdbc01002, 1, 2, 2, 8, 0x0026200a, 0, 0xffff0000, 0xff00ff00, 0xff0000ff, 0xff000000});
+}
+
+// Image attributes with a wrap mode and a clamp colour.
+QByteArray PlusImageAttributes(int wrap, uint32_t clamp) {
+    return Words({0xdbc01002, 0, wrap, clamp, 0, 0});
+}
+
 // A path of three points: a moved-to start, a line, a closing line.
 QByteArray PlusTriangle() {
     QByteArray p = Words({0xdbc01002, 3, 0}) + Floats({10, 5, 30, 5, 10, 15});
@@ -978,6 +989,53 @@ class TestMetafileRecords : public QObject {
             << QStringList{
                    QStringLiteral("fill solid #0000ff alternate copy M10,3.5 L30,3.5 L30,6.5 "
                                   "L10,6.5 L10,3.5 M10,2 L30,2 L30,8 L10,8 L10,2 hard")};
+        // "ab" three times in a 10-unit font: a word fits the layout rectangle's width, two
+        // words do not.
+        auto string = [&](const QByteArray& format, const QByteArray& layout) {
+            return emf(Plus()
+                           .Header()
+                           .Object(5, 6, PlusFont(QStringLiteral("Arial"), 10))
+                           .Object(6, 7, format)
+                           .Rec(0x401c, 0x8005,
+                                Words({0xff0000ff, 6, 8}) + layout +
+                                    QByteArray("a\0b\0 \0a\0b\0 \0a\0b\0", 16)))
+                .Bytes();
+        };
+        const QByteArray narrow = Floats({10, 5, 18.5, 40});
+        QTest::newRow("DrawString wraps at the layout rectangle's width")
+            << string(Words({0xdbc01002, 0, 0, 0, 0}), narrow)
+            << QStringList{QStringLiteral("text \"ab\" at 11.67,"),
+                           QStringLiteral("text \"ab\" at 11.67,"),
+                           QStringLiteral("text \"ab\" at 11.67,")};
+        QTest::newRow("DrawString with no-wrap keeps the line whole")
+            << string(Words({0xdbc01002, 0x1000, 0, 0, 0}), narrow)
+            << QStringList{QStringLiteral("text \"ab ab ab\" at 11.67,")};
+        QTest::newRow("DrawString with a line limit shows the lines that fit whole")
+            << string(Words({0xdbc01002, 0x2000, 0, 0, 0}), Floats({10, 5, 18.5, 14}))
+            << QStringList{QStringLiteral("text \"ab\" at 11.67,")};
+        QTest::newRow("DrawString centred both ways in the rectangle")
+            << string(Words({0xdbc01002, 0, 0, 1, 1}), Floats({10, 5, 80, 40}))
+            << QStringList{QStringLiteral(
+                   "text \"ab ab ab\" at 50, … align=2/2 face=Arial color=#0000ff dx=")};
+        QTest::newRow("DrawString far both ways, wrapped")
+            << string(Words({0xdbc01002, 0, 0, 2, 2}), narrow)
+            << QStringList{QStringLiteral("text \"ab\" at 26.83,"),
+                           QStringLiteral("text \"ab\" at 26.83,"),
+                           QStringLiteral("text \"ab\" at 26.83,")};
+        // The bitmap's source twice its width, drawn over the frame.
+        auto image = [&](int attributesId) {
+            return emf(Plus()
+                           .Header()
+                           .Object(1, 5, PlusBitmap())
+                           .Object(2, 8, PlusImageAttributes(0, 0))
+                           .Rec(0x401a, 1,
+                                Words({attributesId, 2}) + Floats({0, 0, 4, 2, 0, 0, 100, 50})))
+                .Bytes();
+        };
+        QTest::newRow("an image with attributes: the source reaching beyond it, filled in")
+            << image(2) << QStringList{QStringLiteral("image 4x2 src=0,0 4x2 to 0,0 100,0 0,50")};
+        QTest::newRow("an image without attributes: as it is")
+            << image(3) << QStringList{QStringLiteral("image 2x2 src=0,0 4x2 to 0,0 100,0 0,50")};
         QTest::newRow("DrawString in a font object")
             << emf(Plus()
                        .Header()
@@ -1022,6 +1080,23 @@ class TestMetafileRecords : public QObject {
             << line(PlusPenWith(12, 0xff000000, 0x400,
                                 Words({6}) + Floats({0, 1.0 / 6, 1.0 / 3, 2.0 / 3, 5.0 / 6, 1})))
             << "50,20=#000000 50,30=#000000 50,25=#000000 50,22=#ffffff 50,28=#ffffff";
+        // The 2 x 2 bitmap's source twice its width over the frame: each pixel 25 x 25.
+        auto image = [&](const QByteArray& attributes) {
+            Plus plus = Plus().Header().Object(1, 5, PlusBitmap());
+            if (!attributes.isEmpty()) plus.Object(2, 8, attributes);
+            return emf(plus.Rec(0x401a, 1, Words({2, 2}) + Floats({0, 0, 4, 2, 0, 0, 100, 50})));
+        };
+        QTest::newRow("image attributes: tiled")
+            << image(PlusImageAttributes(0, 0))
+            << "12,12=#ff0000 37,12=#00ff00 62,12=#ff0000 87,12=#00ff00 62,37=#0000ff";
+        QTest::newRow("image attributes: tiled, mirrored across")
+            << image(PlusImageAttributes(1, 0))
+            << "12,12=#ff0000 37,12=#00ff00 62,12=#00ff00 87,12=#ff0000 62,37=#000000";
+        QTest::newRow("image attributes: clamped to a colour")
+            << image(PlusImageAttributes(4, 0xff0000ff))
+            << "12,12=#ff0000 37,37=#000000 62,12=#0000ff 87,37=#0000ff";
+        QTest::newRow("no image attributes: nothing beyond the image")
+            << image({}) << "12,12=#ff0000 62,12=#ffffff 87,37=#ffffff";
     }
     void emfPlusPixels() {
         QFETCH(QByteArray, bytes);

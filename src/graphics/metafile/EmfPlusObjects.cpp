@@ -557,4 +557,14 @@ PlusStringFormat ReadStringFormat(ByteReader r) {
     return f;
 }
 
+PlusImageAttributes ReadImageAttributes(ByteReader r) {
+    r.U32();  // version
+    r.U32();
+    PlusImageAttributes a;
+    a.wrap = r.U32();
+    if (a.wrap > PlusImageAttributes::Clamp) a.wrap = PlusImageAttributes::Clamp;
+    a.clamp = ReadArgb(r);
+    return a;
+}
+
 }  // namespace emfplus

@@ -80,8 +80,16 @@ struct PlusImage {
     QSizeF size;          // the image's own size in its pixels
 };
 
+// How an image is drawn where its source rectangle reaches beyond it.
+struct PlusImageAttributes {
+    enum Wrap { Tile = 0, TileFlipX = 1, TileFlipY = 2, TileFlipXY = 3, Clamp = 4 };
+    uint32_t wrap = Clamp;
+    QColor clamp = Qt::transparent;  // what lies beyond the image when clamped
+};
+
 struct PlusObject {
     uint32_t type = 0;  // emfplus::ObjectType
+    PlusImageAttributes attributes;
     PlusBrush brush;
     PlusPen pen;
     QPainterPath path;
@@ -108,5 +116,6 @@ PlusRegion ReadRegion(ByteReader r);
 PlusImage ReadImage(ByteReader r);
 PlusFont ReadFont(ByteReader r);
 PlusStringFormat ReadStringFormat(ByteReader r);
+PlusImageAttributes ReadImageAttributes(ByteReader r);
 
 }  // namespace emfplus

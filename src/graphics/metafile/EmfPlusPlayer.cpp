@@ -2,8 +2,10 @@
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
+#include <QPainter>
 #include <QPainterPathStroker>
 #include <QRadialGradient>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -145,6 +147,81 @@ QPainterPath Rects(const QVector<QRectF>& rects) {
     QPainterPath path;
     for (const QRectF& r : rects) path.addRect(r.normalized());
     return path;
+}
+
+// The pixels of area (in the image's own pixels) as the image's attributes give them: the image
+// tiled, mirrored or not, or beyond it the clamp colour. Null when the area is too large.
+QImage WrapImage(const QImage& image, const QRect& area, const PlusImageAttributes& attributes) {
+    constexpr int64_t kMaxWrappedPixels = 16 << 20;
+    if (area.isEmpty() || area.width() > 32768 || area.height() > 32768 ||
+        static_cast<int64_t>(area.width()) * area.height() > kMaxWrappedPixels)
+        return {};
+    QImage out(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull()) return {};
+    QPainter p(&out);
+    p.translate(-area.topLeft());
+    if (attributes.wrap == PlusImageAttributes::Clamp) {
+        out.fill(attributes.clamp);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(0, 0, image);
+        return out;
+    }
+    // One tile holds the image and, for the flipping modes, its mirror images beside and below.
+    const bool flipX = attributes.wrap == PlusImageAttributes::TileFlipX ||
+                       attributes.wrap == PlusImageAttributes::TileFlipXY;
+    const bool flipY = attributes.wrap == PlusImageAttributes::TileFlipY ||
+                       attributes.wrap == PlusImageAttributes::TileFlipXY;
+    const int w = image.width(), h = image.height();
+    QImage tile(w * (flipX ? 2 : 1), h * (flipY ? 2 : 1), QImage::Format_ARGB32_Premultiplied);
+    if (tile.isNull()) return {};
+    {
+        QPainter t(&tile);
+        t.setCompositionMode(QPainter::CompositionMode_Source);
+        t.drawImage(0, 0, image);
+        if (flipX) t.drawImage(w, 0, image.mirrored(true, false));
+        if (flipY) t.drawImage(0, h, image.mirrored(false, true));
+        if (flipX && flipY) t.drawImage(w, h, image.mirrored(true, true));
+    }
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(area, QBrush(tile));
+    return out;
+}
+
+// String format flags.
+constexpr uint32_t kNoWrap = 0x1000, kLineLimit = 0x2000;
+// A string laid out in more lines than this shows the first ones.
+constexpr int kMaxLines = 10000;
+
+// The lines of text as a layout rectangle holds them: its own line breaks, and when wrap, breaks
+// where a line would run past width (world units; the font is set at 100 pixels to an em of em
+// units). Spaces at the end of a line take no room.
+QStringList LayoutLines(const QString& text, const QFont& font, double em, double width,
+                        bool wrap) {
+    QStringList lines;
+    for (QString paragraph : text.split(QLatin1Char('\n'))) {
+        paragraph.remove(QLatin1Char('\r'));
+        if (!wrap || !(em > 0) || paragraph.isEmpty()) {
+            lines << paragraph;
+            continue;
+        }
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        const double lineWidth = std::clamp(width * 100 / em, 0.0, 1e7);
+        while (lines.size() < kMaxLines) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid()) break;
+            line.setLineWidth(lineWidth);
+            lines << paragraph.mid(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+        if (lines.size() >= kMaxLines) break;
+    }
+    for (QString& line : lines)
+        while (!line.isEmpty() && line.back().isSpace()) line.chop(1);
+    return lines.mid(0, kMaxLines);
 }
 
 // Line caps: the plain ones that Qt draws, the shapes GDI+ draws for the others.
@@ -447,8 +524,11 @@ void EmfPlusPlayer::BuildObject(uint32_t id, uint32_t type, ByteReader data) {
         case ObjectStringFormat:
             built.format = ReadStringFormat(data);
             break;
+        case ObjectImageAttributes:
+            built.attributes = ReadImageAttributes(data);
+            break;
         default:
-            break;  // image attributes, custom line caps: not drawn
+            break;  // custom line caps come with the pens that use them
     }
     o = std::move(built);
 }
@@ -693,14 +773,17 @@ void EmfPlusPlayer::DrawString(uint16_t flags, ByteReader& r) {
     const double lineHeight = em * m.lineSpacing() / 100;
     const double ascent = em * m.ascent() / 100;
 
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString& line : lines) line.remove(QLatin1Char('\r'));
+    // GDI+ keeps a sixth of an em clear at either end of a line.
+    const double margin = em / 6;
+    QStringList lines = LayoutLines(text, q, em, layout.width() - 2 * margin,
+                                    layout.width() > 0 && !(format.flags & kNoWrap));
+    if ((format.flags & kLineLimit) && layout.height() > 0 && lineHeight > 0)
+        lines = lines.mid(
+            0, static_cast<qsizetype>(std::min(layout.height() / lineHeight, double{kMaxLines})));
     const double block = lines.size() * lineHeight;
     double top = layout.top();
     if (format.lineAlign == 1) top = layout.center().y() - block / 2;
     if (format.lineAlign == 2) top = layout.bottom() - block;
-    // GDI+ keeps a sixth of an em clear at either end of a line.
-    const double margin = em / 6;
     const int hAlign = format.align == 1 ? 2 : format.align == 2 ? 1 : 0;
     const double x = format.align == 1   ? layout.center().x()
                      : format.align == 2 ? layout.right() - margin
@@ -749,12 +832,23 @@ void EmfPlusPlayer::DrawDriverString(uint16_t flags, ByteReader& r) {
     state_.world = saved;
 }
 
-void EmfPlusPlayer::DrawImage(uint32_t id, const QRectF& source, const QPolygonF& world) {
+void EmfPlusPlayer::DrawImage(uint32_t id, uint32_t attributesId, const QRectF& source,
+                              const QPolygonF& world) {
     const PlusObject* o = Object(id, ObjectImage);
     if (!o || world.size() < 3) return;
     const QTransform t = DeviceTransform();
     const QPolygonF target{t.map(world[0]), t.map(world[1]), t.map(world[2])};
     if (!o->image.bitmap.isNull()) {
+        // Image attributes say what lies beyond the bitmap where the source reaches past it.
+        const PlusObject* a = Object(attributesId, ObjectImageAttributes);
+        const QRect within = source.toAlignedRect();
+        if (a && !o->image.bitmap.rect().contains(within)) {
+            const QImage wrapped = WrapImage(o->image.bitmap, within, a->attributes);
+            if (!wrapped.isNull()) {
+                gdi_.DrawDeviceImage(wrapped, source.translated(-within.topLeft()), target);
+                return;
+            }
+        }
         gdi_.DrawDeviceImage(o->image.bitmap, source, target);
         return;
     }
@@ -1018,21 +1112,22 @@ void EmfPlusPlayer::PlayRecord(uint16_t type, uint16_t flags, ByteReader r) {
             break;
         }
         case emfplus::DrawImage: {
-            r.U32();  // image attributes
+            const uint32_t attributes = r.U32();
             r.I32();  // source unit
             const QRectF source = ReadRectF(r);
             const QRectF dest = ReadRect(r, compressed);
-            DrawImage(objectId, source,
+            DrawImage(objectId, attributes, source,
                       QPolygonF{dest.topLeft(), dest.topRight(), dest.bottomLeft()});
             break;
         }
         case emfplus::DrawImagePoints: {
-            r.U32();
-            r.I32();
+            const uint32_t attributes = r.U32();
+            r.I32();  // source unit
             const QRectF source = ReadRectF(r);
             const uint32_t count = r.U32();
             if (count != 3) throw EInvalidGraphic("an image needs three points");
-            DrawImage(objectId, source, emfplus::ReadPoints(r, count, compressed, relative));
+            DrawImage(objectId, attributes, source,
+                      emfplus::ReadPoints(r, count, compressed, relative));
             break;
         }
         case emfplus::DrawString:

@@ -60,7 +60,8 @@ class EmfPlusPlayer {
     void DrawDriverString(uint16_t flags, ByteReader& r);
     void DrawText(const QString& text, const PlusFont& font, const QColor& color, QPointF at,
                   int hAlign, int vAlign, const QVector<double>& advances);
-    void DrawImage(uint32_t id, const QRectF& source, const QPolygonF& worldTarget);
+    void DrawImage(uint32_t id, uint32_t attributesId, const QRectF& source,
+                   const QPolygonF& worldTarget);
     void SetClip(const QPainterPath* world, bool infinite, uint32_t mode);
     void ApplyClip();
     void Save(uint32_t index, bool container);
