@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -263,6 +264,17 @@ QByteArray PlusBitmap() {
 // Image attributes with a wrap mode and a clamp colour.
 QByteArray PlusImageAttributes(int wrap, uint32_t clamp) {
     return Words({0xdbc01002, 0, wrap, clamp, 0, 0});
+}
+
+// A driver string in font object 5 and blue: characters, or glyph indices of the font, each
+// placed, or only the first with the font's advances after it.
+QByteArray PlusDriverString(const QVector<quint32>& codes, bool glyphs, bool realizedAdvance,
+                            QPointF at) {
+    QByteArray d =
+        Words({0xff0000ff, (glyphs ? 0 : 1) | (realizedAdvance ? 4 : 0), 0, codes.size()});
+    for (quint32 c : codes) Put16(d, static_cast<int>(c));
+    for (qsizetype i = 0; i < codes.size(); ++i) d += Floats({at.x() + 20.0 * i, at.y()});
+    return d;
 }
 
 // A path of three points: a moved-to start, a line, a closing line.
@@ -1098,6 +1110,48 @@ class TestMetafileRecords : public QObject {
         QTest::newRow("no image attributes: nothing beyond the image")
             << image({}) << "12,12=#ff0000 62,12=#ffffff 87,37=#ffffff";
     }
+    // Driver strings of glyph indices draw the glyphs of the font named, when it is here, as its
+    // characters draw: each placed, or placed by the font's advances.
+    void emfPlusGlyphIndices_data() {
+        QTest::addColumn<bool>("realizedAdvance");
+        QTest::newRow("each glyph placed") << false;
+        QTest::newRow("the font's advances") << true;
+    }
+    void emfPlusGlyphIndices() {
+        QFETCH(bool, realizedAdvance);
+        const QString family = QStringLiteral("DejaVu Sans");
+        QFont font(family);
+        font.setPixelSize(30);
+        const QRawFont raw = QRawFont::fromFont(font);
+        if (raw.familyName() != family) QSKIP("DejaVu Sans is not installed");
+        const QString text = QStringLiteral("HIW");
+        const QVector<quint32> glyphs = raw.glyphIndexesForString(text);
+        QVector<quint32> chars;
+        for (QChar c : text) chars.append(c.unicode());
+        QVERIFY(glyphs != chars);
+        auto draw = [&](const QString& face, const QVector<quint32>& codes, bool asGlyphs) {
+            const QByteArray bytes =
+                Emf()
+                    .Rec(70, Plus()
+                                 .Header()
+                                 .Object(5, 6, PlusFont(face, 30))
+                                 .Rec(0x4036, 0x8005,
+                                      PlusDriverString(codes, asGlyphs, realizedAdvance,
+                                                       QPointF(10, 40)))
+                                 .Comment())
+                    .Bytes();
+            return Draw(TMetafile(bytes), QSize(100, 50));
+        };
+        const QImage fromGlyphs = draw(family, glyphs, true);
+        const QImage fromChars = draw(family, chars, false);
+        QVERIFY(metafile_compare::DrawnBounds(fromGlyphs).width() > 30);
+        const double score = metafile_compare::CloseScore(fromChars, fromGlyphs);
+        QVERIFY2(score >= 0.9, qPrintable(QString::number(score)));
+        // Indices of a font that is not here name nothing that can be drawn.
+        const QImage elsewhere = draw(QStringLiteral("Zorvi No Such Face"), glyphs, true);
+        QVERIFY(metafile_compare::DrawnBounds(elsewhere).isEmpty());
+    }
+
     void emfPlusPixels() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, pixels);

@@ -1,10 +1,12 @@
 #include "EmfPlusPlayer.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QRadialGradient>
+#include <QRawFont>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -802,17 +804,24 @@ void EmfPlusPlayer::DrawDriverString(uint16_t flags, ByteReader& r) {
     const uint32_t count = r.U32();
     if (count > r.Remaining() / 10) throw EInvalidGraphic("glyphs beyond the record");
     QString text;
-    for (uint32_t i = 0; i < count; ++i) text.append(QChar(r.U16()));
+    QVector<quint32> glyphs;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint16_t code = r.U16();
+        text.append(QChar(code));
+        glyphs.append(code);
+    }
     const QPolygonF positions = emfplus::ReadPoints(r, count, false, false);
     QTransform matrix;
     if (matrixPresent) matrix = ReadMatrix(r);
-    // Glyph indices name glyphs of the font the file was made with, which may not be here:
-    // only characters can be drawn.
-    if (!(options & kCmapLookup) || count == 0) return;
+    if (count == 0) return;
     const PlusObject* font = Object(flags & 0xff, ObjectFont);
     if (!font) return;
     SinkBrush brush;
     if (!Brush(flags & kColorBrush, brushId, brush)) return;
+    if (!(options & kCmapLookup)) {
+        DrawGlyphs(glyphs, positions, matrix, options & kRealizedAdvance, font->font, brush);
+        return;
+    }
     const QTransform saved = state_.world;
     state_.world = matrix * state_.world;
     const QTransform t = DeviceTransform();
@@ -830,6 +839,54 @@ void EmfPlusPlayer::DrawDriverString(uint16_t flags, ByteReader& r) {
     }
     DrawText(text, font->font, brush.color, matrix.inverted().map(positions[0]), 0, 2, advances);
     state_.world = saved;
+}
+
+void EmfPlusPlayer::DrawGlyphs(const QVector<quint32>& glyphs, const QPolygonF& positions,
+                               const QTransform& matrix, bool realizedAdvance, const PlusFont& font,
+                               SinkBrush brush) {
+    // Glyph indices name glyphs of the font the file was made with: they are drawn only when
+    // that very family is here, and then as the outlines of its glyphs. Another family, even one
+    // made to stand in for it, numbers its glyphs otherwise.
+    if (font.family.isEmpty() || !QFontDatabase::hasFamily(font.family))
+        throw EInvalidGraphic("glyph indices of a font that is not here");
+    QFont q(font.family);
+    q.setBold(font.style & 1);
+    q.setItalic(font.style & 2);
+    constexpr int kPixels = 256;
+    q.setPixelSize(kPixels);
+    const QRawFont raw = QRawFont::fromFont(q);
+    if (!raw.isValid() || raw.familyName().compare(font.family, Qt::CaseInsensitive) != 0)
+        throw EInvalidGraphic("glyph indices of a font that is not here");
+    // The number of glyphs the font has, from its maximum profile table.
+    const QByteArray maxp = raw.fontTable("maxp");
+    if (maxp.size() < 6) throw EInvalidGraphic("glyph indices of a font without a glyph count");
+    const quint32 glyphCount = (static_cast<uchar>(maxp[4]) << 8) | static_cast<uchar>(maxp[5]);
+
+    double em = font.emSize;
+    if (font.unit != UnitWorld) em *= UnitPixels(font.unit) / PageFactor();
+    if (!(em > 0) || !std::isfinite(em)) return;
+    const double k = em / kPixels;
+    // The glyphs' own shapes turn with the matrix; their places are in world units.
+    const QTransform turn(matrix.m11(), matrix.m12(), matrix.m21(), matrix.m22(), 0, 0);
+    QVector<QPointF> advances;
+    if (realizedAdvance) advances = raw.advancesForGlyphIndexes(glyphs);
+    QPainterPath outlines;
+    outlines.setFillRule(Qt::WindingFill);
+    QPointF at = positions.value(0);
+    constexpr qsizetype kMaxGlyphs = 1 << 16;
+    for (qsizetype i = 0; i < glyphs.size() && i < positions.size() && i < kMaxGlyphs; ++i) {
+        if (!realizedAdvance) at = positions[i];
+        if (glyphs[i] < glyphCount) {
+            const QTransform place =
+                QTransform::fromScale(k, k) * turn * QTransform::fromTranslate(at.x(), at.y());
+            outlines.addPath(place.map(raw.pathForGlyph(glyphs[i])));
+        }
+        if (realizedAdvance && i < advances.size()) at += turn.map(advances[i] * k);
+    }
+    QPainterPath device = DeviceTransform().map(outlines);
+    device.setFillRule(Qt::WindingFill);
+    brush.hardEdges = !state_.smoothText;
+    gdi_.FillDevicePath(device, brush);
 }
 
 void EmfPlusPlayer::DrawImage(uint32_t id, uint32_t attributesId, const QRectF& source,

@@ -58,6 +58,9 @@ class EmfPlusPlayer {
     void Stroke(const QPainterPath& world, uint32_t penId);
     void DrawString(uint16_t flags, ByteReader& r);
     void DrawDriverString(uint16_t flags, ByteReader& r);
+    void DrawGlyphs(const QVector<quint32>& glyphs, const QPolygonF& positions,
+                    const QTransform& matrix, bool realizedAdvance, const PlusFont& font,
+                    SinkBrush brush);
     void DrawText(const QString& text, const PlusFont& font, const QColor& color, QPointF at,
                   int hAlign, int vAlign, const QVector<double>& advances);
     void DrawImage(uint32_t id, uint32_t attributesId, const QRectF& source,
