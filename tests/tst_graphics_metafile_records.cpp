@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -242,6 +243,38 @@ QByteArray PlusPen(double width, uint32_t argb, int lineStyle = -1) {
     QByteArray p = Words({0xdbc01002, 0, lineStyle >= 0 ? 0x20 : 0, 0}) + Floats({width});
     if (lineStyle >= 0) Put32(p, lineStyle);
     return p + PlusSolidBrush(argb);
+}
+
+// A pen with the optional fields that flags name, in their order.
+QByteArray PlusPenWith(double width, uint32_t argb, uint32_t flags, const QByteArray& optional) {
+    return Words({0xdbc01002, 0, flags, 0}) + Floats({width}) + optional + PlusSolidBrush(argb);
+}
+
+// A custom line cap as a pen carries it: its size, then the object.
+QByteArray PlusCap(const QByteArray& cap) {
+    return Words({cap.size() + 4, 0xdbc01002}) + cap;
+}
+
+// A 2 x 2 bitmap object: red, green over blue, black.
+QByteArray PlusBitmap() {
+    return Words(
+        {0xdbc01002, 1, 2, 2, 8, 0x0026200a, 0, 0xffff0000, 0xff00ff00, 0xff0000ff, 0xff000000});
+}
+
+// Image attributes with a wrap mode and a clamp colour.
+QByteArray PlusImageAttributes(int wrap, uint32_t clamp) {
+    return Words({0xdbc01002, 0, wrap, clamp, 0, 0});
+}
+
+// A driver string in font object 5 and blue: characters, or glyph indices of the font, each
+// placed, or only the first with the font's advances after it.
+QByteArray PlusDriverString(const QVector<quint32>& codes, bool glyphs, bool realizedAdvance,
+                            QPointF at) {
+    QByteArray d =
+        Words({0xff0000ff, (glyphs ? 0 : 1) | (realizedAdvance ? 4 : 0), 0, codes.size()});
+    for (quint32 c : codes) Put16(d, static_cast<int>(c));
+    for (qsizetype i = 0; i < codes.size(); ++i) d += Floats({at.x() + 20.0 * i, at.y()});
+    return d;
 }
 
 // A path of three points: a moved-to start, a line, a closing line.
@@ -878,6 +911,143 @@ class TestMetafileRecords : public QObject {
                        .Rec(0x400e, 0x0000, Words({4}) + rect))
                    .Bytes()
             << QStringList{QStringLiteral("fill solid #00ff00 alternate copy M30,10")};
+        QTest::newRow("an object in two parts, both marked continued as GDI+ writes them")
+            << emf(Plus()
+                       .Header()
+                       .Rec(0x4008, 0x8000 | (1 << 8) | 4,
+                            Words({12}) + PlusSolidBrush(0xff00ff00).left(6))
+                       .Rec(0x4008, 0x8000 | (1 << 8) | 4,
+                            Words({12}) + PlusSolidBrush(0xff00ff00).mid(6))
+                       .Rec(0x400e, 0x0000, Words({4}) + rect))
+                   .Bytes()
+            << QStringList{QStringLiteral("fill solid #00ff00 alternate copy M30,10")};
+        // Shapes start without antialiasing, text with it; the hints switch each.
+        const QByteArray black = Words({0xff000000, 1}) + rect;
+        QTest::newRow("smoothing as the file says, for shapes")
+            << emf(Plus()
+                       .Header()
+                       .Rec(0x400a, 0x8000, black)
+                       .Rec(0x401e, 0x9)  // antialiased, 8 x 4 box filter
+                       .Rec(0x400a, 0x8000, black)
+                       .Object(1, 2, PlusPen(2, 0xff0000ff))
+                       .Rec(0x400b, 0x0001, Words({1}) + rect)
+                       .Rec(0x401e, 0x6)  // none
+                       .Rec(0x400a, 0x8000, black))
+                   .Bytes()
+            << QStringList{QStringLiteral("fill solid #000000 … L10,5 hard"),
+                           QStringLiteral("fill solid #000000 … L10,5"),
+                           QStringLiteral("stroke #0000ff … L10,5"),
+                           QStringLiteral("fill solid #000000 … L10,5 hard")};
+        const QByteArray hi =
+            Words({0xff0000ff, 0xffffffff, 2}) + Floats({10, 5, 0, 0}) + QByteArray("H\0i\0", 4);
+        QTest::newRow("text rendering hint: antialiased, then one bit per pixel")
+            << emf(Plus()
+                       .Header()
+                       .Object(5, 6, PlusFont(QStringLiteral("Arial"), 10))
+                       .Rec(0x401c, 0x8005, hi)
+                       .Rec(0x401f, 2)
+                       .Rec(0x401c, 0x8005, hi)
+                       .Rec(0x401f, 4)
+                       .Rec(0x401c, 0x8005, hi))
+                   .Bytes()
+            << QStringList{QStringLiteral("text \"Hi\" … dx="),
+                           QStringLiteral("text \"Hi\" … hard"),
+                           QStringLiteral("text \"Hi\" … dx=")};
+        QTest::newRow("Save and Restore keep the smoothing")
+            << emf(Plus()
+                       .Header()
+                       .Rec(0x401e, 0x9)
+                       .Rec(0x4025, 0, Words({1}))
+                       .Rec(0x401e, 0x6)
+                       .Rec(0x4026, 0, Words({1}))
+                       .Rec(0x400a, 0x8000, black))
+                   .Bytes()
+            << QStringList{QStringLiteral("clip none"),
+                           QStringLiteral("fill solid #000000 … L10,5")};
+        // A pen 2 wide along a line from (10,5) to (30,5).
+        auto line = [&](const QByteArray& pen) {
+            return emf(Plus().Header().Object(1, 2, pen).Rec(0x400d, 0x0001,
+                                                             Words({2}) + Floats({10, 5, 30, 5})))
+                .Bytes();
+        };
+        const QByteArray arrowCap =
+            Words({1}) + Floats({2, 2, 0}) + Words({1, 0, 0, 0}) + Floats({10, 1, 0, 0, 0, 0});
+        QTest::newRow("an arrow cap at the end: the line stops at its base")
+            << line(PlusPenWith(2, 0xff0000ff, 0x4 | 0x1000, Words({0xff}) + PlusCap(arrowCap)))
+            << QStringList{QStringLiteral("stroke #0000ff w=2 … M10,5 L26,5 hard"),
+                           QStringLiteral("fill solid #0000ff alternate copy M26,7 L30,5 L26,3 "
+                                          "L26,5 L26,7 hard")};
+        QByteArray triangle = Words({0xdbc01002, 3, 0}) + Floats({0, 0, 1, -1, -1, -1});
+        triangle.append("\x00\x01\x81\x00", 4);
+        const QByteArray pathCap = Words({0, 1, 0}) + Floats({1}) + Words({0, 0, 0}) +
+                                   Floats({10, 1, 0, 0, 0, 0}) + Words({triangle.size()}) +
+                                   triangle;
+        QTest::newRow("a cap of a path at the start, its base inset")
+            << line(PlusPenWith(2, 0xff0000ff, 0x2 | 0x800, Words({0xff}) + PlusCap(pathCap)))
+            << QStringList{QStringLiteral("stroke #0000ff w=2 … M12,5 L30,5 hard"),
+                           QStringLiteral("fill solid #0000ff alternate copy M10,5 L12,7 L12,3 "
+                                          "L10,5 hard")};
+        QTest::newRow("a square anchor centred on the end, a round cap at the start")
+            << line(PlusPenWith(2, 0xff0000ff, 0x2 | 0x4, Words({2, 0x11})))
+            << QStringList{
+                   QStringLiteral("stroke #0000ff w=2 style=1 dashes= cap=32 … M10,5 L30,5 hard"),
+                   QStringLiteral("fill solid #0000ff alternate copy M28,7 L28,3 L32,3 "
+                                  "L32,7 L28,7 hard")};
+        QTest::newRow("a cap that cannot be read leaves the end plain")
+            << line(PlusPenWith(2, 0xff0000ff, 0x4 | 0x1000, Words({0xff}) + PlusCap(Words({7}))))
+            << QStringList{QStringLiteral("stroke #0000ff w=2 … M10,5 L30,5 hard")};
+        QTest::newRow("a compound line is filled as its bands")
+            << line(PlusPenWith(6, 0xff0000ff, 0x400, Words({4}) + Floats({0, 0.25, 0.75, 1})))
+            << QStringList{
+                   QStringLiteral("fill solid #0000ff alternate copy M10,3.5 L30,3.5 L30,6.5 "
+                                  "L10,6.5 L10,3.5 M10,2 L30,2 L30,8 L10,8 L10,2 hard")};
+        // "ab" three times in a 10-unit font: a word fits the layout rectangle's width, two
+        // words do not.
+        auto string = [&](const QByteArray& format, const QByteArray& layout) {
+            return emf(Plus()
+                           .Header()
+                           .Object(5, 6, PlusFont(QStringLiteral("Arial"), 10))
+                           .Object(6, 7, format)
+                           .Rec(0x401c, 0x8005,
+                                Words({0xff0000ff, 6, 8}) + layout +
+                                    QByteArray("a\0b\0 \0a\0b\0 \0a\0b\0", 16)))
+                .Bytes();
+        };
+        const QByteArray narrow = Floats({10, 5, 18.5, 40});
+        QTest::newRow("DrawString wraps at the layout rectangle's width")
+            << string(Words({0xdbc01002, 0, 0, 0, 0}), narrow)
+            << QStringList{QStringLiteral("text \"ab\" at 11.67,"),
+                           QStringLiteral("text \"ab\" at 11.67,"),
+                           QStringLiteral("text \"ab\" at 11.67,")};
+        QTest::newRow("DrawString with no-wrap keeps the line whole")
+            << string(Words({0xdbc01002, 0x1000, 0, 0, 0}), narrow)
+            << QStringList{QStringLiteral("text \"ab ab ab\" at 11.67,")};
+        QTest::newRow("DrawString with a line limit shows the lines that fit whole")
+            << string(Words({0xdbc01002, 0x2000, 0, 0, 0}), Floats({10, 5, 18.5, 14}))
+            << QStringList{QStringLiteral("text \"ab\" at 11.67,")};
+        QTest::newRow("DrawString centred both ways in the rectangle")
+            << string(Words({0xdbc01002, 0, 0, 1, 1}), Floats({10, 5, 80, 40}))
+            << QStringList{QStringLiteral(
+                   "text \"ab ab ab\" at 50, … align=2/2 face=Arial color=#0000ff dx=")};
+        QTest::newRow("DrawString far both ways, wrapped")
+            << string(Words({0xdbc01002, 0, 0, 2, 2}), narrow)
+            << QStringList{QStringLiteral("text \"ab\" at 26.83,"),
+                           QStringLiteral("text \"ab\" at 26.83,"),
+                           QStringLiteral("text \"ab\" at 26.83,")};
+        // The bitmap's source twice its width, drawn over the frame.
+        auto image = [&](int attributesId) {
+            return emf(Plus()
+                           .Header()
+                           .Object(1, 5, PlusBitmap())
+                           .Object(2, 8, PlusImageAttributes(0, 0))
+                           .Rec(0x401a, 1,
+                                Words({attributesId, 2}) + Floats({0, 0, 4, 2, 0, 0, 100, 50})))
+                .Bytes();
+        };
+        QTest::newRow("an image with attributes: the source reaching beyond it, filled in")
+            << image(2) << QStringList{QStringLiteral("image 4x2 src=0,0 4x2 to 0,0 100,0 0,50")};
+        QTest::newRow("an image without attributes: as it is")
+            << image(3) << QStringList{QStringLiteral("image 2x2 src=0,0 4x2 to 0,0 100,0 0,50")};
         QTest::newRow("DrawString in a font object")
             << emf(Plus()
                        .Header()
@@ -891,14 +1061,146 @@ class TestMetafileRecords : public QObject {
             << emf(Plus().Header().Rec(0x400a, 0x8000, Words({0xff000000, 1000000}) + rect)).Bytes()
             << QStringList{};
     }
-    // Each expected call is the start of the call drawn.
+    // Each expected call is the start of the call drawn, or its start and its end around " … ".
     void emfPlusRecords() {
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, calls);
         const QStringList drawn = Drawing(bytes);
         QVERIFY2(drawn.size() == calls.size(), qPrintable(drawn.join(QLatin1Char('\n'))));
-        for (int i = 0; i < calls.size(); ++i)
-            QVERIFY2(drawn[i].startsWith(calls[i]), qPrintable(drawn[i]));
+        for (int i = 0; i < calls.size(); ++i) {
+            const QStringList ends = calls[i].split(QStringLiteral(" … "));
+            QVERIFY2(drawn[i].startsWith(ends[0]), qPrintable(drawn[i]));
+            QVERIFY2(ends.size() == 1 || drawn[i].endsWith(ends.back()), qPrintable(drawn[i]));
+        }
+    }
+
+    // EMF+ drawings seen in pixels: each case a picture drawn at 100 x 50 and the colours some
+    // pixels must have ("x,y=#rrggbb ...").
+    void emfPlusPixels_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("pixels");
+        auto emf = [](const Plus& plus) { return Emf().Rec(70, plus.Comment()).Bytes(); };
+        // A line 12 wide across the picture at y = 25: from 19 to 31.
+        auto line = [&](const QByteArray& pen) {
+            return emf(Plus().Header().Object(1, 2, pen).Rec(
+                0x400d, 0x0001, Words({2}) + Floats({10, 25, 90, 25})));
+        };
+        QTest::newRow("a compound line: two bands with a gap between them")
+            << line(PlusPenWith(12, 0xff000000, 0x400, Words({4}) + Floats({0, 0.25, 0.75, 1})))
+            << "50,20=#000000 50,30=#000000 50,25=#ffffff 50,15=#ffffff 50,35=#ffffff";
+        QTest::newRow("a compound line of three bands")
+            << line(PlusPenWith(12, 0xff000000, 0x400,
+                                Words({6}) + Floats({0, 1.0 / 6, 1.0 / 3, 2.0 / 3, 5.0 / 6, 1})))
+            << "50,20=#000000 50,30=#000000 50,25=#000000 50,22=#ffffff 50,28=#ffffff";
+        // The 2 x 2 bitmap's source twice its width over the frame: each pixel 25 x 25.
+        auto image = [&](const QByteArray& attributes) {
+            Plus plus = Plus().Header().Object(1, 5, PlusBitmap());
+            if (!attributes.isEmpty()) plus.Object(2, 8, attributes);
+            return emf(plus.Rec(0x401a, 1, Words({2, 2}) + Floats({0, 0, 4, 2, 0, 0, 100, 50})));
+        };
+        QTest::newRow("image attributes: tiled")
+            << image(PlusImageAttributes(0, 0))
+            << "12,12=#ff0000 37,12=#00ff00 62,12=#ff0000 87,12=#00ff00 62,37=#0000ff";
+        QTest::newRow("image attributes: tiled, mirrored across")
+            << image(PlusImageAttributes(1, 0))
+            << "12,12=#ff0000 37,12=#00ff00 62,12=#00ff00 87,12=#ff0000 62,37=#000000";
+        QTest::newRow("image attributes: clamped to a colour")
+            << image(PlusImageAttributes(4, 0xff0000ff))
+            << "12,12=#ff0000 37,37=#000000 62,12=#0000ff 87,37=#0000ff";
+        QTest::newRow("no image attributes: nothing beyond the image")
+            << image({}) << "12,12=#ff0000 62,12=#ffffff 87,37=#ffffff";
+    }
+    // Driver strings of glyph indices draw the glyphs of the font named, when it is here, as its
+    // characters draw: each placed, or placed by the font's advances.
+    void emfPlusGlyphIndices_data() {
+        QTest::addColumn<bool>("realizedAdvance");
+        QTest::newRow("each glyph placed") << false;
+        QTest::newRow("the font's advances") << true;
+    }
+    void emfPlusGlyphIndices() {
+        QFETCH(bool, realizedAdvance);
+        const QString family = QStringLiteral("DejaVu Sans");
+        QFont font(family);
+        font.setPixelSize(30);
+        const QRawFont raw = QRawFont::fromFont(font);
+        if (raw.familyName() != family) QSKIP("DejaVu Sans is not installed");
+        const QString text = QStringLiteral("HIW");
+        const QVector<quint32> glyphs = raw.glyphIndexesForString(text);
+        QVector<quint32> chars;
+        for (QChar c : text) chars.append(c.unicode());
+        QVERIFY(glyphs != chars);
+        auto draw = [&](const QString& face, const QVector<quint32>& codes, bool asGlyphs) {
+            const QByteArray bytes =
+                Emf()
+                    .Rec(70, Plus()
+                                 .Header()
+                                 .Object(5, 6, PlusFont(face, 30))
+                                 .Rec(0x4036, 0x8005,
+                                      PlusDriverString(codes, asGlyphs, realizedAdvance,
+                                                       QPointF(10, 40)))
+                                 .Comment())
+                    .Bytes();
+            return Draw(TMetafile(bytes), QSize(100, 50));
+        };
+        const QImage fromGlyphs = draw(family, glyphs, true);
+        const QImage fromChars = draw(family, chars, false);
+        QVERIFY(metafile_compare::DrawnBounds(fromGlyphs).width() > 30);
+        const double score = metafile_compare::CloseScore(fromChars, fromGlyphs);
+        QVERIFY2(score >= 0.9, qPrintable(QString::number(score)));
+        // Indices of a font that is not here name nothing that can be drawn.
+        const QImage elsewhere = draw(QStringLiteral("Zorvi No Such Face"), glyphs, true);
+        QVERIFY(metafile_compare::DrawnBounds(elsewhere).isEmpty());
+    }
+
+    void emfPlusPixels() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, pixels);
+        const QImage drawn = Draw(TMetafile(bytes), QSize(100, 50));
+        for (const QString& pixel : pixels.split(QLatin1Char(' '))) {
+            const QStringList parts = pixel.split(QRegularExpression(QStringLiteral("[,=]")));
+            const QColor c = drawn.pixelColor(parts[0].toInt(), parts[1].toInt());
+            QVERIFY2(c.name() == parts[2], qPrintable(pixel + QStringLiteral(" is ") + c.name()));
+        }
+    }
+
+    // The file's hints reach the pixels: edges drawn smooth hold shades between the ink and the
+    // paper, edges drawn hard none.
+    void emfPlusSmoothingPixels_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("shaded");
+        auto emf = [](const Plus& plus) { return Emf().Rec(70, plus.Comment()).Bytes(); };
+        const QByteArray triangle = Words({0xff000000, 3}) + Floats({5, 5, 95, 15, 20, 45});
+        QTest::newRow("shapes: no hint")
+            << emf(Plus().Header().Rec(0x400c, 0x8000, triangle)) << false;
+        QTest::newRow("shapes: antialiased")
+            << emf(Plus().Header().Rec(0x401e, 0x9).Rec(0x400c, 0x8000, triangle)) << true;
+        QTest::newRow("shapes: antialiasing switched off")
+            << emf(Plus().Header().Rec(0x401e, 0x9).Rec(0x401e, 0x6).Rec(0x400c, 0x8000, triangle))
+            << false;
+        const QByteArray text =
+            Words({0xff000000, 0xffffffff, 2}) + Floats({5, 5, 0, 0}) + QByteArray("W\0W\0", 4);
+        auto font = [](Plus& plus) -> Plus& {
+            return plus.Object(5, 6, PlusFont(QStringLiteral("DejaVu Sans"), 30));
+        };
+        Plus plain = Plus().Header(), single = Plus().Header().Rec(0x401f, 2);
+        QTest::newRow("text: antialiased") << emf(font(plain).Rec(0x401c, 0x8005, text)) << true;
+        QTest::newRow("text: one bit per pixel")
+            << emf(font(single).Rec(0x401c, 0x8005, text)) << false;
+    }
+    void emfPlusSmoothingPixels() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, shaded);
+        const QImage drawn =
+            Draw(TMetafile(bytes), QSize(100, 50)).convertToFormat(QImage::Format_RGB32);
+        int ink = 0, shades = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const int v = qGray(drawn.pixel(x, y));
+                if (v < 255) ++ink;
+                if (v > 0 && v < 255) ++shades;
+            }
+        QVERIFY(ink > 20);
+        QCOMPARE(shades > 0, shaded);
     }
 
     // Flood fills on the pixels drawn so far, up to a border colour or across a surface of one

@@ -18,7 +18,13 @@ constexpr uint32_t kBrushPath = 0x01, kBrushTransform = 0x02, kBrushPresetColors
 // Pen data flags, in the order their data follows.
 constexpr uint32_t kPenTransform = 0x0001, kPenStartCap = 0x0002, kPenEndCap = 0x0004,
                    kPenJoin = 0x0008, kPenMiterLimit = 0x0010, kPenLineStyle = 0x0020,
-                   kPenDashedLineCap = 0x0040, kPenDashOffset = 0x0080, kPenDashedLine = 0x0100;
+                   kPenDashedLineCap = 0x0040, kPenDashOffset = 0x0080, kPenDashedLine = 0x0100,
+                   kPenAlignment = 0x0200, kPenCompoundLine = 0x0400, kPenCustomStartCap = 0x0800,
+                   kPenCustomEndCap = 0x1000;
+// Custom line cap kinds and their data flags.
+constexpr uint32_t kCapDefault = 0, kCapAdjustableArrow = 1, kCapFillPath = 0x1, kCapLinePath = 0x2;
+// A cap larger than this many pen widths is taken as this large.
+constexpr double kMaxCapScale = 100;
 // Path point flags.
 constexpr uint32_t kPathRelative = 0x0800, kPathRle = 0x1000, kPathCompressed = 0x4000;
 // Path point types: the low nibble is the kind, the high one flags.
@@ -339,7 +345,7 @@ PlusPen ReadPen(ByteReader r) {
     p.width = std::abs(Finite(r.F32()));
     if (flags & kPenTransform) ReadMatrix(r);
     if (flags & kPenStartCap) p.startCap = r.I32();
-    if (flags & kPenEndCap) r.I32();
+    if (flags & kPenEndCap) p.endCap = r.I32();
     if (flags & kPenJoin) p.join = r.I32();
     if (flags & kPenMiterLimit) p.miterLimit = std::clamp(Finite(r.F32()), 1.0, 1000.0);
     if (flags & kPenLineStyle) p.dashStyle = r.I32();
@@ -353,18 +359,90 @@ PlusPen ReadPen(ByteReader r) {
             if (i < 64) p.dashes.append(d);
         }
     }
-    // Alignment, compound lines and custom caps come next; the brush follows them all. Each
-    // remaining optional field is skipped by its own size.
-    if (flags & 0x0200) r.I32();
-    if (flags & 0x0400) {
+    if (flags & kPenAlignment) r.I32();
+    if (flags & kPenCompoundLine) {
         const uint32_t count = r.U32();
         if (count > r.Remaining() / 4) throw EInvalidGraphic("compound line beyond the pen");
-        r.Skip(static_cast<size_t>(count) * 4);
+        // Increasing fractions in pairs; anything else draws the whole width.
+        QVector<double> fractions;
+        for (uint32_t i = 0; i < count; ++i) fractions.append(Finite(r.F32()));
+        const bool valid = count >= 2 && count % 2 == 0 && count <= 64 &&
+                           std::is_sorted(fractions.begin(), fractions.end()) &&
+                           fractions.front() >= 0 && fractions.back() <= 1;
+        // One band across the whole width is a plain line.
+        const bool whole = count == 2 && fractions.front() == 0 && fractions.back() == 1;
+        if (valid && !whole) p.compound = fractions;
     }
-    if (flags & 0x0800) r.Skip(r.U32());
-    if (flags & 0x1000) r.Skip(r.U32());
+    // A cap that cannot be read leaves the line's end plain.
+    auto cap = [&r]() -> std::optional<PlusLineCap> {
+        const uint32_t size = r.U32();
+        const ByteReader data = r.Sub(r.Pos(), size);
+        r.Skip(size);
+        try {
+            return ReadCustomLineCap(data);
+        } catch (const EInvalidGraphic&) {
+            return std::nullopt;
+        }
+    };
+    if (flags & kPenCustomStartCap) p.customStart = cap();
+    if (flags & kPenCustomEndCap) p.customEnd = cap();
     p.brush = ReadBrush(r.From(r.Pos()));
     return p;
+}
+
+PlusLineCap ReadCustomLineCap(ByteReader r) {
+    r.U32();  // version
+    const uint32_t type = r.U32();
+    PlusLineCap cap;
+    double scale = 1;
+    if (type == kCapAdjustableArrow) {
+        const double width = std::clamp(Finite(r.F32()), 0.0, kMaxCapScale);
+        const double height = std::clamp(Finite(r.F32()), 0.0, kMaxCapScale);
+        const double middle = std::clamp(Finite(r.F32()), 0.0, height);
+        const bool filled = r.U32() != 0;
+        r.Skip(16);  // the caps, join and miter limit of its outline
+        scale = Finite(r.F32());
+        // The tip at the line's end, the base behind it, notched by the middle inset.
+        QPainterPath arrow;
+        arrow.addPolygon(QPolygonF{QPointF(-width / 2, -height), QPointF(0, 0),
+                                   QPointF(width / 2, -height), QPointF(0, middle - height)});
+        arrow.closeSubpath();
+        if (filled) {
+            cap.fill = arrow;
+            cap.inset = height - middle;
+        } else {
+            cap.outline = arrow;
+        }
+    } else if (type == kCapDefault) {
+        const uint32_t flags = r.U32();
+        r.U32();  // base cap
+        cap.inset = std::clamp(Finite(r.F32()), 0.0, kMaxCapScale);
+        r.Skip(16);  // the caps, join and miter limit of its outline
+        scale = Finite(r.F32());
+        r.Skip(16);  // hot spots
+        auto path = [&r]() {
+            const uint32_t size = r.U32();
+            const QPainterPath p = ReadPath(r.Sub(r.Pos(), size));
+            r.Skip(size);
+            return p;
+        };
+        if (flags & kCapFillPath) cap.fill = path();
+        if (flags & kCapLinePath) cap.outline = path();
+    } else {
+        throw EInvalidGraphic("unknown line cap");
+    }
+    if (!(scale > 0)) scale = 1;
+    scale = std::min(scale, kMaxCapScale);
+    const QTransform t = QTransform::fromScale(scale, scale);
+    cap.fill = t.map(cap.fill);
+    cap.outline = t.map(cap.outline);
+    cap.inset *= scale;
+    for (const QPainterPath* p : {&cap.fill, &cap.outline}) {
+        const QRectF box = p->controlPointRect();
+        if (std::max(box.width(), box.height()) > kMaxCapScale * kMaxCapScale)
+            throw EInvalidGraphic("line cap too large");
+    }
+    return cap;
 }
 
 QPainterPath ReadPath(ByteReader r) {
@@ -477,6 +555,16 @@ PlusStringFormat ReadStringFormat(ByteReader r) {
     f.align = r.U32();
     f.lineAlign = r.U32();
     return f;
+}
+
+PlusImageAttributes ReadImageAttributes(ByteReader r) {
+    r.U32();  // version
+    r.U32();
+    PlusImageAttributes a;
+    a.wrap = r.U32();
+    if (a.wrap > PlusImageAttributes::Clamp) a.wrap = PlusImageAttributes::Clamp;
+    a.clamp = ReadArgb(r);
+    return a;
 }
 
 }  // namespace emfplus

@@ -7,6 +7,7 @@
 #include <QTransform>
 #include <QVector>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "../ByteReader.h"
@@ -30,10 +31,23 @@ struct PlusBrush {
     QTransform transform;
 };
 
+// A line cap of its own shape, in pen widths: the line's end at the origin, the line coming in
+// from below (negative y).
+struct PlusLineCap {
+    QPainterPath fill;     // filled in the pen's colour
+    QPainterPath outline;  // drawn with the pen, solid
+    double inset = 0;      // the line stops this far short of its end
+};
+
 struct PlusPen {
     double width = 1;
     uint32_t unit = 0;
     int startCap = 0;
+    int endCap = 0;
+    std::optional<PlusLineCap> customStart, customEnd;  // for the caps marked custom
+    // A compound line: pairs of fractions of the width, from one side to the other, that are
+    // drawn; empty draws the whole width.
+    QVector<double> compound;
     int join = 0;
     double miterLimit = 10;
     int dashStyle = 0;
@@ -66,8 +80,16 @@ struct PlusImage {
     QSizeF size;          // the image's own size in its pixels
 };
 
+// How an image is drawn where its source rectangle reaches beyond it.
+struct PlusImageAttributes {
+    enum Wrap { Tile = 0, TileFlipX = 1, TileFlipY = 2, TileFlipXY = 3, Clamp = 4 };
+    uint32_t wrap = Clamp;
+    QColor clamp = Qt::transparent;  // what lies beyond the image when clamped
+};
+
 struct PlusObject {
     uint32_t type = 0;  // emfplus::ObjectType
+    PlusImageAttributes attributes;
     PlusBrush brush;
     PlusPen pen;
     QPainterPath path;
@@ -87,11 +109,13 @@ QPolygonF ReadPoints(ByteReader& r, uint32_t count, bool compressed, bool relati
 
 PlusBrush ReadBrush(ByteReader r);
 PlusPen ReadPen(ByteReader r);
+PlusLineCap ReadCustomLineCap(ByteReader r);
 QPainterPath ReadPath(ByteReader r);
 PlusRegion ReadRegion(ByteReader r);
 // depth counts the metafiles that hold this one.
 PlusImage ReadImage(ByteReader r);
 PlusFont ReadFont(ByteReader r);
 PlusStringFormat ReadStringFormat(ByteReader r);
+PlusImageAttributes ReadImageAttributes(ByteReader r);
 
 }  // namespace emfplus

@@ -1,8 +1,13 @@
 #include "EmfPlusPlayer.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPathStroker>
 #include <QRadialGradient>
+#include <QRawFont>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -146,6 +151,200 @@ QPainterPath Rects(const QVector<QRectF>& rects) {
     return path;
 }
 
+// The pixels of area (in the image's own pixels) as the image's attributes give them: the image
+// tiled, mirrored or not, or beyond it the clamp colour. Null when the area is too large.
+QImage WrapImage(const QImage& image, const QRect& area, const PlusImageAttributes& attributes) {
+    constexpr int64_t kMaxWrappedPixels = 16 << 20;
+    if (area.isEmpty() || area.width() > 32768 || area.height() > 32768 ||
+        static_cast<int64_t>(area.width()) * area.height() > kMaxWrappedPixels)
+        return {};
+    QImage out(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull()) return {};
+    QPainter p(&out);
+    p.translate(-area.topLeft());
+    if (attributes.wrap == PlusImageAttributes::Clamp) {
+        out.fill(attributes.clamp);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(0, 0, image);
+        return out;
+    }
+    // One tile holds the image and, for the flipping modes, its mirror images beside and below.
+    const bool flipX = attributes.wrap == PlusImageAttributes::TileFlipX ||
+                       attributes.wrap == PlusImageAttributes::TileFlipXY;
+    const bool flipY = attributes.wrap == PlusImageAttributes::TileFlipY ||
+                       attributes.wrap == PlusImageAttributes::TileFlipXY;
+    const int w = image.width(), h = image.height();
+    QImage tile(w * (flipX ? 2 : 1), h * (flipY ? 2 : 1), QImage::Format_ARGB32_Premultiplied);
+    if (tile.isNull()) return {};
+    {
+        QPainter t(&tile);
+        t.setCompositionMode(QPainter::CompositionMode_Source);
+        t.drawImage(0, 0, image);
+        if (flipX) t.drawImage(w, 0, image.mirrored(true, false));
+        if (flipY) t.drawImage(0, h, image.mirrored(false, true));
+        if (flipX && flipY) t.drawImage(w, h, image.mirrored(true, true));
+    }
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(area, QBrush(tile));
+    return out;
+}
+
+// String format flags.
+constexpr uint32_t kNoWrap = 0x1000, kLineLimit = 0x2000;
+// A string laid out in more lines than this shows the first ones.
+constexpr int kMaxLines = 10000;
+
+// The lines of text as a layout rectangle holds them: its own line breaks, and when wrap, breaks
+// where a line would run past width (world units; the font is set at 100 pixels to an em of em
+// units). Spaces at the end of a line take no room.
+QStringList LayoutLines(const QString& text, const QFont& font, double em, double width,
+                        bool wrap) {
+    QStringList lines;
+    for (QString paragraph : text.split(QLatin1Char('\n'))) {
+        paragraph.remove(QLatin1Char('\r'));
+        if (!wrap || !(em > 0) || paragraph.isEmpty()) {
+            lines << paragraph;
+            continue;
+        }
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        const double lineWidth = std::clamp(width * 100 / em, 0.0, 1e7);
+        while (lines.size() < kMaxLines) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid()) break;
+            line.setLineWidth(lineWidth);
+            lines << paragraph.mid(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+        if (lines.size() >= kMaxLines) break;
+    }
+    for (QString& line : lines)
+        while (!line.isEmpty() && line.back().isSpace()) line.chop(1);
+    return lines.mid(0, kMaxLines);
+}
+
+// Line caps: the plain ones that Qt draws, the shapes GDI+ draws for the others.
+constexpr int kCapFlat = 0, kCapSquare = 1, kCapRound = 2, kCapTriangle = 3, kCapNoAnchor = 0x10,
+              kCapSquareAnchor = 0x11, kCapRoundAnchor = 0x12, kCapDiamondAnchor = 0x13,
+              kCapArrowAnchor = 0x14, kCapCustom = 0xff;
+// Paths longer than this get plain caps and plain compound lines: each takes path operations.
+constexpr int kMaxCappedElements = 4000;
+
+bool IsPlainCap(int cap) {
+    return cap == kCapFlat || cap == kCapSquare || cap == kCapRound;
+}
+
+Qt::PenCapStyle ToQtCap(int cap) {
+    return cap == kCapSquare ? Qt::SquareCap : cap == kCapRound ? Qt::RoundCap : Qt::FlatCap;
+}
+
+// The shape of a cap, in pen widths as custom caps are, or none for the plain caps. The anchors
+// sit centred on the line's end, twice as wide as the line.
+std::optional<PlusLineCap> CapShape(int cap, const std::optional<PlusLineCap>& custom) {
+    PlusLineCap shape;
+    switch (cap) {
+        case kCapTriangle:
+            shape.fill.addPolygon(QPolygonF{QPointF(-0.5, 0), QPointF(0, 0.5), QPointF(0.5, 0)});
+            break;
+        case kCapSquareAnchor:
+            shape.fill.addRect(QRectF(-1, -1, 2, 2));
+            break;
+        case kCapRoundAnchor:
+            shape.fill.addEllipse(QRectF(-1, -1, 2, 2));
+            break;
+        case kCapDiamondAnchor:
+            shape.fill.addPolygon(
+                QPolygonF{QPointF(0, -1), QPointF(1, 0), QPointF(0, 1), QPointF(-1, 0)});
+            break;
+        case kCapArrowAnchor:
+            shape.fill.addPolygon(QPolygonF{QPointF(-1, -2), QPointF(0, 0), QPointF(1, -2)});
+            shape.inset = 2;
+            break;
+        case kCapCustom:
+            return custom;
+        case kCapNoAnchor:
+        default:
+            return std::nullopt;
+    }
+    shape.fill.closeSubpath();
+    return shape;
+}
+
+// Shortens each open figure of path by the caps' insets and places the caps' shapes at its
+// ends, scaled by the pen's width and turned along the line.
+void AddCaps(QPainterPath& path, double width, const std::optional<PlusLineCap>& start,
+             const std::optional<PlusLineCap>& end, QPainterPath& fill, QPainterPath& outline) {
+    const int n = path.elementCount();
+    auto at = [&](int i) { return QPointF(path.elementAt(i).x, path.elementAt(i).y); };
+    auto place = [&](const PlusLineCap& cap, int tip, int step, int first, int last) {
+        // The direction in which the line leaves through this end.
+        const QPointF p = at(tip);
+        QPointF d;
+        for (int i = tip - step; i >= first && i <= last; i -= step) {
+            d = p - at(i);
+            if (std::hypot(d.x(), d.y()) > 1e-9) break;
+        }
+        const double len = std::hypot(d.x(), d.y());
+        if (!(len > 1e-9)) return;
+        d /= len;
+        const QTransform t(d.y() * width, -d.x() * width, d.x() * width, d.y() * width, p.x(),
+                           p.y());
+        fill.addPath(t.map(cap.fill));
+        outline.addPath(t.map(cap.outline));
+        // The line stops short of the cap, unless its last piece is shorter than the inset.
+        const double inset = cap.inset * width;
+        const QPointF back = p - at(tip - step);
+        if (inset > 0 && std::hypot(back.x(), back.y()) > inset)
+            path.setElementPositionAt(tip, p.x() - d.x() * inset, p.y() - d.y() * inset);
+    };
+    for (int first = 0; first < n;) {
+        int last = first;
+        while (last + 1 < n && !path.elementAt(last + 1).isMoveTo()) ++last;
+        const bool closed = last > first && at(last) == at(first);
+        if (!closed && last > first) {
+            if (start) place(*start, first, -1, first, last);
+            if (end) place(*end, last, 1, first, last);
+        }
+        first = last + 1;
+    }
+}
+
+// The area of a compound line along path: the bands between the fractions of the pen's width.
+QPainterPath CompoundBands(const QPainterPath& path, const SinkPen& pen,
+                           const QVector<double>& fractions) {
+    QPainterPathStroker stroker;
+    stroker.setCapStyle(pen.cap);
+    stroker.setJoinStyle(pen.join);
+    stroker.setMiterLimit(pen.miterLimit);
+    if (pen.style == Qt::CustomDashLine && !pen.dashes.isEmpty())
+        stroker.setDashPattern(pen.dashes);
+    auto band = [&](double halfWidth) {
+        stroker.setWidth(2 * halfWidth);
+        return stroker.createStroke(path);
+    };
+    // The distances from the middle of the line that the bands cover; bands on one side are drawn
+    // on both, as GDI+ draws the usual lines that mirror themselves.
+    QVector<std::pair<double, double>> reach;
+    for (qsizetype i = 0; i + 1 < fractions.size(); i += 2) {
+        const double a = (fractions[i] - 0.5) * pen.width;
+        const double b = (fractions[i + 1] - 0.5) * pen.width;
+        const double inner = a < 0 && b > 0 ? 0 : std::min(std::abs(a), std::abs(b));
+        reach.append({inner, std::max(std::abs(a), std::abs(b))});
+    }
+    QPainterPath area;
+    area.setFillRule(Qt::WindingFill);
+    for (const auto& [inner, outer] : reach) {
+        if (outer - inner <= 1e-6) continue;
+        QPainterPath ring = band(outer);
+        if (inner > 1e-6) ring = ring.subtracted(band(inner));
+        area = area.united(ring);
+    }
+    return area;
+}
+
 // Passes a nested metafile's drawing on to the outer sink, mapped from the nested device space
 // onto the outer one and clipped by the outer clip.
 class NestedSink : public MetafileSink {
@@ -280,6 +479,12 @@ void EmfPlusPlayer::DefineObject(uint16_t flags, ByteReader data) {
             pending_.reset();
             throw EInvalidGraphic("object parts beyond its size");
         }
+        // GDI+ marks the last part as continued too: the object is whole once its size has come.
+        if (static_cast<size_t>(pending_->data.size()) >= pending_->total) {
+            const QByteArray whole = std::move(pending_->data);
+            pending_.reset();
+            BuildObject(id, type, ByteReader(whole));
+        }
         return;
     }
     if (pending_ && pending_->id == id && pending_->type == type) {
@@ -321,8 +526,11 @@ void EmfPlusPlayer::BuildObject(uint32_t id, uint32_t type, ByteReader data) {
         case ObjectStringFormat:
             built.format = ReadStringFormat(data);
             break;
+        case ObjectImageAttributes:
+            built.attributes = ReadImageAttributes(data);
+            break;
         default:
-            break;  // image attributes, custom line caps: not drawn
+            break;  // custom line caps come with the pens that use them
     }
     o = std::move(built);
 }
@@ -427,7 +635,6 @@ bool EmfPlusPlayer::Pen(uint32_t id, SinkPen& out) const {
     if (!std::isfinite(width)) return false;
     // Lines thinner than a pixel are drawn a pixel wide.
     out.width = p.width <= 0 ? 0 : std::clamp(width, 1.0, 1e6);
-    out.cap = p.startCap == 1 ? Qt::SquareCap : p.startCap == 2 ? Qt::RoundCap : Qt::FlatCap;
     out.join = p.join == 1 ? Qt::BevelJoin : p.join == 2 ? Qt::RoundJoin : Qt::MiterJoin;
     out.miterLimit = p.miterLimit;
     static const QVector<qreal> kDashes[] = {{3, 1}, {1, 1}, {3, 1, 1, 1}, {3, 1, 1, 1, 1, 1}};
@@ -457,13 +664,52 @@ void EmfPlusPlayer::Fill(const QPainterPath& world, bool isColor, uint32_t brush
     }
     QPainterPath device = DeviceTransform().map(shape);
     device.setFillRule(world.fillRule());
+    b.hardEdges = !state_.smooth;
     gdi_.FillDevicePath(device, b);
 }
 
 void EmfPlusPlayer::Stroke(const QPainterPath& world, uint32_t penId) {
     SinkPen p;
     if (!Pen(penId, p)) return;
-    gdi_.StrokeDevicePath(DeviceTransform().map(world), p);
+    p.hardEdges = !state_.smooth;
+    const PlusPen& pen = Object(penId, ObjectPen)->pen;
+    QPainterPath device = DeviceTransform().map(world);
+    // Caps of their own shape: the line stops short of its ends and the shapes are drawn there.
+    const std::optional<PlusLineCap> start = CapShape(pen.startCap, pen.customStart);
+    const std::optional<PlusLineCap> end = CapShape(pen.endCap, pen.customEnd);
+    QPainterPath capFill, capOutline;
+    if ((start || end) && device.elementCount() <= kMaxCappedElements)
+        AddCaps(device, std::max(p.width, 1.0), start, end, capFill, capOutline);
+    if (IsPlainCap(pen.startCap))
+        p.cap = ToQtCap(pen.startCap);
+    else if (IsPlainCap(pen.endCap))
+        p.cap = ToQtCap(pen.endCap);
+    else
+        p.cap = Qt::FlatCap;
+    if (!pen.compound.isEmpty() && p.width > 0 && device.elementCount() <= kMaxCappedElements) {
+        // The bands of a compound line, filled: each the outline of a stroke as wide as its
+        // outer edge less that of one as wide as its inner edge, on both sides of the line.
+        SinkBrush b;
+        b.color = p.color;
+        b.hardEdges = p.hardEdges;
+        b.rop = p.rop;
+        gdi_.FillDevicePath(CompoundBands(device, p, pen.compound), b);
+    } else {
+        gdi_.StrokeDevicePath(device, p);
+    }
+    if (!capFill.isEmpty()) {
+        SinkBrush b;
+        b.color = p.color;
+        b.hardEdges = p.hardEdges;
+        b.rop = p.rop;
+        gdi_.FillDevicePath(capFill, b);
+    }
+    if (!capOutline.isEmpty()) {
+        SinkPen solid = p;
+        solid.style = Qt::SolidLine;
+        solid.dashes.clear();
+        gdi_.StrokeDevicePath(capOutline, solid);
+    }
 }
 
 void EmfPlusPlayer::DrawText(const QString& text, const PlusFont& font, const QColor& color,
@@ -496,6 +742,7 @@ void EmfPlusPlayer::DrawText(const QString& text, const PlusFont& font, const QC
     st.hAlign = hAlign;
     st.vAlign = vAlign;
     st.color = color;
+    st.hardEdges = !state_.smoothText;
     const double reach = st.pixelHeight * (text.size() + 2);
     gdi_.DrawDeviceText(st,
                         QRectF(st.origin - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)));
@@ -528,14 +775,17 @@ void EmfPlusPlayer::DrawString(uint16_t flags, ByteReader& r) {
     const double lineHeight = em * m.lineSpacing() / 100;
     const double ascent = em * m.ascent() / 100;
 
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString& line : lines) line.remove(QLatin1Char('\r'));
+    // GDI+ keeps a sixth of an em clear at either end of a line.
+    const double margin = em / 6;
+    QStringList lines = LayoutLines(text, q, em, layout.width() - 2 * margin,
+                                    layout.width() > 0 && !(format.flags & kNoWrap));
+    if ((format.flags & kLineLimit) && layout.height() > 0 && lineHeight > 0)
+        lines = lines.mid(
+            0, static_cast<qsizetype>(std::min(layout.height() / lineHeight, double{kMaxLines})));
     const double block = lines.size() * lineHeight;
     double top = layout.top();
     if (format.lineAlign == 1) top = layout.center().y() - block / 2;
     if (format.lineAlign == 2) top = layout.bottom() - block;
-    // GDI+ keeps a sixth of an em clear at either end of a line.
-    const double margin = em / 6;
     const int hAlign = format.align == 1 ? 2 : format.align == 2 ? 1 : 0;
     const double x = format.align == 1   ? layout.center().x()
                      : format.align == 2 ? layout.right() - margin
@@ -554,17 +804,24 @@ void EmfPlusPlayer::DrawDriverString(uint16_t flags, ByteReader& r) {
     const uint32_t count = r.U32();
     if (count > r.Remaining() / 10) throw EInvalidGraphic("glyphs beyond the record");
     QString text;
-    for (uint32_t i = 0; i < count; ++i) text.append(QChar(r.U16()));
+    QVector<quint32> glyphs;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint16_t code = r.U16();
+        text.append(QChar(code));
+        glyphs.append(code);
+    }
     const QPolygonF positions = emfplus::ReadPoints(r, count, false, false);
     QTransform matrix;
     if (matrixPresent) matrix = ReadMatrix(r);
-    // Glyph indices name glyphs of the font the file was made with, which may not be here:
-    // only characters can be drawn.
-    if (!(options & kCmapLookup) || count == 0) return;
+    if (count == 0) return;
     const PlusObject* font = Object(flags & 0xff, ObjectFont);
     if (!font) return;
     SinkBrush brush;
     if (!Brush(flags & kColorBrush, brushId, brush)) return;
+    if (!(options & kCmapLookup)) {
+        DrawGlyphs(glyphs, positions, matrix, options & kRealizedAdvance, font->font, brush);
+        return;
+    }
     const QTransform saved = state_.world;
     state_.world = matrix * state_.world;
     const QTransform t = DeviceTransform();
@@ -584,12 +841,71 @@ void EmfPlusPlayer::DrawDriverString(uint16_t flags, ByteReader& r) {
     state_.world = saved;
 }
 
-void EmfPlusPlayer::DrawImage(uint32_t id, const QRectF& source, const QPolygonF& world) {
+void EmfPlusPlayer::DrawGlyphs(const QVector<quint32>& glyphs, const QPolygonF& positions,
+                               const QTransform& matrix, bool realizedAdvance, const PlusFont& font,
+                               SinkBrush brush) {
+    // Glyph indices name glyphs of the font the file was made with: they are drawn only when
+    // that very family is here, and then as the outlines of its glyphs. Another family, even one
+    // made to stand in for it, numbers its glyphs otherwise.
+    if (font.family.isEmpty() || !QFontDatabase::hasFamily(font.family))
+        throw EInvalidGraphic("glyph indices of a font that is not here");
+    QFont q(font.family);
+    q.setBold(font.style & 1);
+    q.setItalic(font.style & 2);
+    constexpr int kPixels = 256;
+    q.setPixelSize(kPixels);
+    const QRawFont raw = QRawFont::fromFont(q);
+    if (!raw.isValid() || raw.familyName().compare(font.family, Qt::CaseInsensitive) != 0)
+        throw EInvalidGraphic("glyph indices of a font that is not here");
+    // The number of glyphs the font has, from its maximum profile table.
+    const QByteArray maxp = raw.fontTable("maxp");
+    if (maxp.size() < 6) throw EInvalidGraphic("glyph indices of a font without a glyph count");
+    const quint32 glyphCount = (static_cast<uchar>(maxp[4]) << 8) | static_cast<uchar>(maxp[5]);
+
+    double em = font.emSize;
+    if (font.unit != UnitWorld) em *= UnitPixels(font.unit) / PageFactor();
+    if (!(em > 0) || !std::isfinite(em)) return;
+    const double k = em / kPixels;
+    // The glyphs' own shapes turn with the matrix; their places are in world units.
+    const QTransform turn(matrix.m11(), matrix.m12(), matrix.m21(), matrix.m22(), 0, 0);
+    QVector<QPointF> advances;
+    if (realizedAdvance) advances = raw.advancesForGlyphIndexes(glyphs);
+    QPainterPath outlines;
+    outlines.setFillRule(Qt::WindingFill);
+    QPointF at = positions.value(0);
+    constexpr qsizetype kMaxGlyphs = 1 << 16;
+    for (qsizetype i = 0; i < glyphs.size() && i < positions.size() && i < kMaxGlyphs; ++i) {
+        if (!realizedAdvance) at = positions[i];
+        if (glyphs[i] < glyphCount) {
+            const QTransform place =
+                QTransform::fromScale(k, k) * turn * QTransform::fromTranslate(at.x(), at.y());
+            outlines.addPath(place.map(raw.pathForGlyph(glyphs[i])));
+        }
+        if (realizedAdvance && i < advances.size()) at += turn.map(advances[i] * k);
+    }
+    QPainterPath device = DeviceTransform().map(outlines);
+    device.setFillRule(Qt::WindingFill);
+    brush.hardEdges = !state_.smoothText;
+    gdi_.FillDevicePath(device, brush);
+}
+
+void EmfPlusPlayer::DrawImage(uint32_t id, uint32_t attributesId, const QRectF& source,
+                              const QPolygonF& world) {
     const PlusObject* o = Object(id, ObjectImage);
     if (!o || world.size() < 3) return;
     const QTransform t = DeviceTransform();
     const QPolygonF target{t.map(world[0]), t.map(world[1]), t.map(world[2])};
     if (!o->image.bitmap.isNull()) {
+        // Image attributes say what lies beyond the bitmap where the source reaches past it.
+        const PlusObject* a = Object(attributesId, ObjectImageAttributes);
+        const QRect within = source.toAlignedRect();
+        if (a && !o->image.bitmap.rect().contains(within)) {
+            const QImage wrapped = WrapImage(o->image.bitmap, within, a->attributes);
+            if (!wrapped.isNull()) {
+                gdi_.DrawDeviceImage(wrapped, source.translated(-within.topLeft()), target);
+                return;
+            }
+        }
         gdi_.DrawDeviceImage(o->image.bitmap, source, target);
         return;
     }
@@ -853,21 +1169,22 @@ void EmfPlusPlayer::PlayRecord(uint16_t type, uint16_t flags, ByteReader r) {
             break;
         }
         case emfplus::DrawImage: {
-            r.U32();  // image attributes
+            const uint32_t attributes = r.U32();
             r.I32();  // source unit
             const QRectF source = ReadRectF(r);
             const QRectF dest = ReadRect(r, compressed);
-            DrawImage(objectId, source,
+            DrawImage(objectId, attributes, source,
                       QPolygonF{dest.topLeft(), dest.topRight(), dest.bottomLeft()});
             break;
         }
         case emfplus::DrawImagePoints: {
-            r.U32();
-            r.I32();
+            const uint32_t attributes = r.U32();
+            r.I32();  // source unit
             const QRectF source = ReadRectF(r);
             const uint32_t count = r.U32();
             if (count != 3) throw EInvalidGraphic("an image needs three points");
-            DrawImage(objectId, source, emfplus::ReadPoints(r, count, compressed, relative));
+            DrawImage(objectId, attributes, source,
+                      emfplus::ReadPoints(r, count, compressed, relative));
             break;
         }
         case emfplus::DrawString:
@@ -956,6 +1273,16 @@ void EmfPlusPlayer::PlayRecord(uint16_t type, uint16_t flags, ByteReader r) {
             if (const PlusObject* o = Object(objectId, ObjectRegion))
                 SetClip(&o->region.path, o->region.infinite, (flags >> 8) & 0xf);
             break;
+        case emfplus::SetAntiAliasMode:
+            // The flag says whether to smooth; the mode beside it only says how well.
+            state_.smooth = flags & 0x1;
+            break;
+        case emfplus::SetTextRenderingHint: {
+            constexpr uint16_t kSingleBitPerPixelGridFit = 1, kSingleBitPerPixel = 2;
+            const uint16_t hint = flags & 0xff;
+            state_.smoothText = hint != kSingleBitPerPixelGridFit && hint != kSingleBitPerPixel;
+            break;
+        }
         case emfplus::OffsetClip: {
             const double dx = r.F32(), dy = r.F32();
             if (!state_.clip || !std::isfinite(dx) || !std::isfinite(dy)) break;

@@ -33,6 +33,9 @@ class EmfPlusPlayer {
         uint32_t pageUnit = 1;
         double pageScale = 1;
         std::optional<QPainterPath> clip;  // device space
+        // Antialiasing of shapes and of text: GDI+ starts without the one and with the other.
+        bool smooth = false;
+        bool smoothText = true;
     };
 
     void PlayRecord(uint16_t type, uint16_t flags, ByteReader data);
@@ -55,9 +58,13 @@ class EmfPlusPlayer {
     void Stroke(const QPainterPath& world, uint32_t penId);
     void DrawString(uint16_t flags, ByteReader& r);
     void DrawDriverString(uint16_t flags, ByteReader& r);
+    void DrawGlyphs(const QVector<quint32>& glyphs, const QPolygonF& positions,
+                    const QTransform& matrix, bool realizedAdvance, const PlusFont& font,
+                    SinkBrush brush);
     void DrawText(const QString& text, const PlusFont& font, const QColor& color, QPointF at,
                   int hAlign, int vAlign, const QVector<double>& advances);
-    void DrawImage(uint32_t id, const QRectF& source, const QPolygonF& worldTarget);
+    void DrawImage(uint32_t id, uint32_t attributesId, const QRectF& source,
+                   const QPolygonF& worldTarget);
     void SetClip(const QPainterPath* world, bool infinite, uint32_t mode);
     void ApplyClip();
     void Save(uint32_t index, bool container);

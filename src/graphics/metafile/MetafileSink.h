@@ -24,6 +24,7 @@ struct SinkPen {
     Qt::PenJoinStyle join = Qt::RoundJoin;
     double miterLimit = 10;
     SinkRop rop = SinkRop::Copy;
+    bool hardEdges = false;  // not antialiased, as an EMF+ file may ask; else as the sink draws
 };
 
 // A brush: solid, hatched, a pattern picture, or a gradient (EMF+).
@@ -38,6 +39,7 @@ struct SinkBrush {
     QBrush gradient;  // Gradient: the gradient with its transform to device space; color is a
                       // colour of its middle, for sinks that draw no gradients
     SinkRop rop = SinkRop::Copy;
+    bool hardEdges = false;  // as for pens
 };
 
 // A run of text placed in device space.
@@ -56,6 +58,7 @@ struct SinkText {
     QColor color = Qt::black;
     bool opaqueBackground = false;
     QColor background = Qt::white;
+    bool hardEdges = false;  // as for pens
 };
 
 // Where the player's drawing goes: the display, a recorder for tests, a WMF writer. Every

@@ -154,7 +154,7 @@ void PainterSink::FillPath(const QPainterPath& path, const SinkBrush& brush) {
     if (!ApplyRop(brush.rop, color)) return;
     // The antialiasing rasterizer slows down sharply on long outlines that cross themselves many
     // times (seconds for a few hundred edges); such outlines are filled with hard edges.
-    if (path.elementCount() > kMaxAntialiasedFillElements)
+    if (path.elementCount() > kMaxAntialiasedFillElements || brush.hardEdges)
         painter_.setRenderHint(QPainter::Antialiasing, false);
     PaintBrush(painter_, path, brush, color);
     ResetState();
@@ -168,7 +168,8 @@ void PainterSink::StrokePath(const QPainterPath& path, const SinkPen& pen) {
     // the format's own devices, it takes one.
     const double scale =
         std::min(std::hypot(base_.m11(), base_.m12()), std::hypot(base_.m21(), base_.m22()));
-    if (pen.width <= 0 || (hardEdges_ && pen.width * scale < 1)) {
+    const bool hard = hardEdges_ || pen.hardEdges;
+    if (pen.width <= 0 || (hard && pen.width * scale < 1)) {
         p.setWidthF(1);
         p.setCosmetic(true);
     } else {
@@ -183,7 +184,7 @@ void PainterSink::StrokePath(const QPainterPath& path, const SinkPen& pen) {
         p.setStyle(pen.style);
     painter_.setPen(p);
     painter_.setBrush(Qt::NoBrush);
-    if (path.elementCount() > kMaxAntialiasedFillElements && !p.isCosmetic())
+    if ((path.elementCount() > kMaxAntialiasedFillElements && !p.isCosmetic()) || hard)
         painter_.setRenderHint(QPainter::Antialiasing, false);
     painter_.drawPath(path);
     ResetState();
@@ -199,7 +200,7 @@ void PainterSink::DrawText(const SinkText& t) {
     QFont font = t.font;
     const int ipx = std::max(1, static_cast<int>(std::lround(px)));
     font.setPixelSize(ipx);
-    if (hardEdges_) font.setStyleStrategy(QFont::NoAntialias);
+    if (hardEdges_ || t.hardEdges) font.setStyleStrategy(QFont::NoAntialias);
     const double ky = px / ipx;
     const double kx = ky * t.xScale * (sx / sy);
     if (!(kx > 0) || !std::isfinite(kx)) return;

@@ -44,6 +44,11 @@ const char* RopName(SinkRop rop) {
     return "?";
 }
 
+// Drawing without antialiasing is marked at the end of the call.
+QString Hard(bool hardEdges) {
+    return hardEdges ? QStringLiteral(" hard") : QString();
+}
+
 }  // namespace
 
 QString RecordingSink::Describe(const QPainterPath& path) {
@@ -102,31 +107,35 @@ void RecordingSink::FillPath(const QPainterPath& path, const SinkBrush& b) {
             break;
     }
     calls_ << QStringLiteral("fill %1 %2 %3 %4")
-                  .arg(kind,
-                       QLatin1String(path.fillRule() == Qt::WindingFill ? "winding" : "alternate"),
-                       QLatin1String(RopName(b.rop)), Describe(path));
+                      .arg(kind,
+                           QLatin1String(path.fillRule() == Qt::WindingFill ? "winding"
+                                                                            : "alternate"),
+                           QLatin1String(RopName(b.rop)), Describe(path)) +
+                  Hard(b.hardEdges);
 }
 
 void RecordingSink::StrokePath(const QPainterPath& path, const SinkPen& p) {
     QStringList dashes;
     for (qreal d : p.dashes) dashes << Num(d);
     calls_ << QStringLiteral("stroke %1 w=%2 style=%3 dashes=%4 cap=%5 join=%6 %7 %8")
-                  .arg(ColorName(p.color), Num(p.width))
-                  .arg(static_cast<int>(p.style))
-                  .arg(dashes.join(QLatin1Char('/')))
-                  .arg(static_cast<int>(p.cap))
-                  .arg(static_cast<int>(p.join))
-                  .arg(QLatin1String(RopName(p.rop)), Describe(path));
+                      .arg(ColorName(p.color), Num(p.width))
+                      .arg(static_cast<int>(p.style))
+                      .arg(dashes.join(QLatin1Char('/')))
+                      .arg(static_cast<int>(p.cap))
+                      .arg(static_cast<int>(p.join))
+                      .arg(QLatin1String(RopName(p.rop)), Describe(path)) +
+                  Hard(p.hardEdges);
 }
 
 void RecordingSink::DrawText(const SinkText& t) {
     QStringList adv;
     for (double a : t.advances) adv << Num(a);
     calls_ << QStringLiteral("text \"%1\" at %2 h=%3 angle=%4 align=%5/%6 face=%7 color=%8 dx=%9")
-                  .arg(t.text, Pt(t.origin), Num(t.pixelHeight), Num(t.angle))
-                  .arg(t.hAlign)
-                  .arg(t.vAlign)
-                  .arg(t.face, t.color.name(), adv.join(QLatin1Char('/')));
+                      .arg(t.text, Pt(t.origin), Num(t.pixelHeight), Num(t.angle))
+                      .arg(t.hAlign)
+                      .arg(t.vAlign)
+                      .arg(t.face, t.color.name(), adv.join(QLatin1Char('/'))) +
+                  Hard(t.hardEdges);
 }
 
 void RecordingSink::DrawImage(const QImage& image, const QRectF& source, const QPolygonF& target,
