@@ -1014,26 +1014,38 @@ class TestMetafileRecords : public QObject {
                 .Bytes();
         };
         const QByteArray narrow = Floats({10, 5, 18.5, 40});
+        // The text is kept inside its layout rectangle, and the clip put back after it.
+        auto inBox = [](const QString& box, QStringList calls) {
+            calls.prepend(QStringLiteral("clip ") + box);
+            calls.append(QStringLiteral("clip none"));
+            return calls;
+        };
+        const QString narrowBox = QStringLiteral("M10,5 L28.5,5 L28.5,45 L10,45 L10,5");
         QTest::newRow("DrawString wraps at the layout rectangle's width")
             << string(Words({0xdbc01002, 0, 0, 0, 0}), narrow)
-            << QStringList{QStringLiteral("text \"ab\" at 11.67,"),
-                           QStringLiteral("text \"ab\" at 11.67,"),
-                           QStringLiteral("text \"ab\" at 11.67,")};
+            << inBox(narrowBox, {QStringLiteral("text \"ab\" at 11.67,"),
+                                 QStringLiteral("text \"ab\" at 11.67,"),
+                                 QStringLiteral("text \"ab\" at 11.67,")});
         QTest::newRow("DrawString with no-wrap keeps the line whole")
             << string(Words({0xdbc01002, 0x1000, 0, 0, 0}), narrow)
+            << inBox(narrowBox, {QStringLiteral("text \"ab ab ab\" at 11.67,")});
+        QTest::newRow("DrawString with no-clip is not kept inside its rectangle")
+            << string(Words({0xdbc01002, 0x5000, 0, 0, 0}), narrow)
             << QStringList{QStringLiteral("text \"ab ab ab\" at 11.67,")};
         QTest::newRow("DrawString with a line limit shows the lines that fit whole")
             << string(Words({0xdbc01002, 0x2000, 0, 0, 0}), Floats({10, 5, 18.5, 14}))
-            << QStringList{QStringLiteral("text \"ab\" at 11.67,")};
+            << inBox(QStringLiteral("M10,5 L28.5,5 L28.5,19 L10,19 L10,5"),
+                     {QStringLiteral("text \"ab\" at 11.67,")});
         QTest::newRow("DrawString centred both ways in the rectangle")
             << string(Words({0xdbc01002, 0, 0, 1, 1}), Floats({10, 5, 80, 40}))
-            << QStringList{QStringLiteral(
-                   "text \"ab ab ab\" at 50, … align=2/2 face=Arial color=#0000ff dx=")};
+            << inBox(QStringLiteral("M10,5 L90,5 L90,45 L10,45 L10,5"),
+                     {QStringLiteral(
+                         "text \"ab ab ab\" at 50, … align=2/2 face=Arial color=#0000ff dx=")});
         QTest::newRow("DrawString far both ways, wrapped")
             << string(Words({0xdbc01002, 0, 0, 2, 2}), narrow)
-            << QStringList{QStringLiteral("text \"ab\" at 26.83,"),
-                           QStringLiteral("text \"ab\" at 26.83,"),
-                           QStringLiteral("text \"ab\" at 26.83,")};
+            << inBox(narrowBox, {QStringLiteral("text \"ab\" at 26.83,"),
+                                 QStringLiteral("text \"ab\" at 26.83,"),
+                                 QStringLiteral("text \"ab\" at 26.83,")});
         // The bitmap's source twice its width, drawn over the frame.
         auto image = [&](int attributesId) {
             return emf(Plus()
@@ -1150,6 +1162,46 @@ class TestMetafileRecords : public QObject {
         // Indices of a font that is not here name nothing that can be drawn.
         const QImage elsewhere = draw(QStringLiteral("Zorvi No Such Face"), glyphs, true);
         QVERIFY(metafile_compare::DrawnBounds(elsewhere).isEmpty());
+    }
+
+    // A string stays inside its layout rectangle unless its format says no-clip; right to left,
+    // it starts at the rectangle's right side. The rectangle reaches from x = 10 to 40; the
+    // columns give where the ink may begin and end (least and most).
+    void emfPlusStringInItsRectangle_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<uint32_t>("flags");
+        QTest::addColumn<QRect>("ink");  // left from x to x + width, right from y to y + height
+        QTest::newRow("clipped to the rectangle") << "WWWW" << 0x1000u << QRect(10, 37, 4, 3);
+        QTest::newRow("no-clip: beyond it") << "WWWW" << 0x5000u << QRect(10, 45, 4, 55);
+        QTest::newRow("left to right: from the left side") << "W" << 0x1000u << QRect(10, 25, 6, 9);
+        QTest::newRow("right to left: from the right side")
+            << "W" << 0x1001u << QRect(16, 34, 10, 6);
+    }
+    void emfPlusStringInItsRectangle() {
+        QFETCH(QString, text);
+        QFETCH(uint32_t, flags);
+        QFETCH(QRect, ink);
+        QByteArray utf16;
+        for (QChar c : text) utf16 += QByteArray(1, char(c.unicode())) + QByteArray(1, '\0');
+        const QByteArray bytes =
+            Emf()
+                .Rec(70, Plus()
+                             .Header()
+                             .Object(5, 6, PlusFont(QStringLiteral("DejaVu Sans"), 20))
+                             .Object(6, 7, Words({0xdbc01002, int(flags), 0, 0, 0}))
+                             .Rec(0x401c, 0x8005,
+                                  Words({0xff000000, 6, int(text.size())}) +
+                                      Floats({10, 5, 30, 40}) + utf16)
+                             .Comment())
+                .Bytes();
+        const QRect drawn = metafile_compare::DrawnBounds(Draw(TMetafile(bytes), QSize(100, 50)));
+        const QString where =
+            QStringLiteral("ink from %1 to %2").arg(drawn.left()).arg(drawn.right());
+        QVERIFY2(!drawn.isEmpty(), qPrintable(where));
+        QVERIFY2(drawn.left() >= ink.x() && drawn.left() <= ink.x() + ink.width(),
+                 qPrintable(where));
+        QVERIFY2(drawn.right() >= ink.y() && drawn.right() <= ink.y() + ink.height(),
+                 qPrintable(where));
     }
 
     void emfPlusPixels() {

@@ -190,7 +190,7 @@ QImage WrapImage(const QImage& image, const QRect& area, const PlusImageAttribut
 }
 
 // String format flags.
-constexpr uint32_t kNoWrap = 0x1000, kLineLimit = 0x2000;
+constexpr uint32_t kRightToLeft = 0x0001, kNoWrap = 0x1000, kLineLimit = 0x2000, kNoClip = 0x4000;
 // A string laid out in more lines than this shows the first ones.
 constexpr int kMaxLines = 10000;
 
@@ -786,15 +786,28 @@ void EmfPlusPlayer::DrawString(uint16_t flags, ByteReader& r) {
     double top = layout.top();
     if (format.lineAlign == 1) top = layout.center().y() - block / 2;
     if (format.lineAlign == 2) top = layout.bottom() - block;
-    const int hAlign = format.align == 1 ? 2 : format.align == 2 ? 1 : 0;
-    const double x = format.align == 1   ? layout.center().x()
-                     : format.align == 2 ? layout.right() - margin
-                                         : layout.left() + margin;
+    // Right to left, the near side is the right one.
+    uint32_t align = format.align;
+    if ((format.flags & kRightToLeft) && align != 1) align = 2 - align;
+    const int hAlign = align == 1 ? 2 : align == 2 ? 1 : 0;
+    const double x = align == 1   ? layout.center().x()
+                     : align == 2 ? layout.right() - margin
+                                  : layout.left() + margin;
+    // Text stays inside a layout rectangle unless the format lets it out.
+    const bool clipped = !(format.flags & kNoClip) && layout.width() > 0 && layout.height() > 0;
+    if (clipped) {
+        QPainterPath box;
+        box.addRect(layout);
+        box = DeviceTransform().map(box);
+        const QPainterPath clip = state_.clip ? state_.clip->intersected(box) : box;
+        gdi_.SetDeviceClip(&clip);
+    }
     for (qsizetype i = 0; i < lines.size() && gdi_.Alive(); ++i) {
         if (lines[i].trimmed().isEmpty()) continue;
         DrawText(lines[i], font->font, brush.color, QPointF(x, top + i * lineHeight + ascent),
                  hAlign, 2, {});
     }
+    if (clipped) ApplyClip();
 }
 
 void EmfPlusPlayer::DrawDriverString(uint16_t flags, ByteReader& r) {
