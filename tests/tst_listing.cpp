@@ -102,6 +102,13 @@ class TestListing : public QObject {
         Touch(f, sjis);
         Touch(f, "a.bmp");
         QCOMPARE(ListFolder(f, "*.bmp"), Names({"a.bmp", sjis}));
+        // The file list box shows each name decoded, in the listing's order.
+        TFileListBox box;
+        box.SetDirectory(f);
+        QCOMPARE(box.Items(), Names({"a.bmp", sjis}));
+        QCOMPARE(box.count(), 2);
+        QCOMPARE(box.item(0)->text(), QString("a.bmp"));
+        QCOMPARE(box.item(1)->text(), QString("写真.bmp"));
         ::unlink((f + "/" + sjis).c_str());  // QTemporaryDir cannot name it
     }
 

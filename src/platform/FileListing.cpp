@@ -45,14 +45,15 @@ bool Match(const QString& name, const QString& pattern) {
     return p == pattern.size();
 }
 
-bool IsListable(const std::string& folder, const char* name) {
-    if (name[0] == '.') return false;
-    std::string path = folder;
-    if (path.empty() || path.back() != '/') path += '/';
-    path += name;
+// Whether the entry named name, of the type the folder gave, is a regular file or a link to one.
+// The type from the folder spares a stat of every file; a link, or an entry of a file system that
+// gives no types, is looked up.
+bool IsListable(DIR* dir, const std::string& name, unsigned char type) {
+    if (type == DT_REG) return true;
+    if (type != DT_LNK && type != DT_UNKNOWN) return false;
     struct stat st {};
     // stat follows links: a link to a regular file is listed, a link to anything else is not.
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::fstatat(::dirfd(dir), name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
 struct DirCloser {
@@ -86,20 +87,25 @@ std::vector<std::string> ListFolder(const std::string& folder, const QString& ma
         throw EFOpenError(QStringLiteral("フォルダー %1 を開けません。%2")
                               .arg(DisplayName(folder), SystemErrorText(error)));
     }
-    std::vector<std::pair<std::string, QString>> entries;
+    struct Entry {
+        std::string name;  // emptied once listed
+        QString folded;
+        unsigned char type;
+    };
+    std::vector<Entry> entries;
     while (const dirent* entry = ::readdir(dir.get())) {
-        if (IsListable(folder, entry->d_name))
-            entries.emplace_back(entry->d_name, DisplayName(entry->d_name).toCaseFolded());
+        if (entry->d_name[0] != '.')
+            entries.push_back(
+                {entry->d_name, DisplayName(entry->d_name).toCaseFolded(), entry->d_type});
     }
     std::vector<std::string> names;
     // Patterns in the order they stand; a name that a later pattern also matches is listed once.
     for (const QString& pattern : MaskPatterns(mask)) {
         const QString folded = pattern.toCaseFolded();
         for (auto& entry : entries) {
-            if (!entry.first.empty() && Match(entry.second, folded)) {
-                names.push_back(std::move(entry.first));
-                entry.first.clear();
-            }
+            if (entry.name.empty() || !Match(entry.folded, folded)) continue;
+            if (IsListable(dir.get(), entry.name, entry.type)) names.push_back(entry.name);
+            entry.name.clear();
         }
     }
     SortByCollation(names);

@@ -48,7 +48,11 @@ void TFileListBox::Fill(std::vector<std::string> names) {
     items_ = std::move(names);
     const QSignalBlocker blocker(this);
     clear();
-    for (const std::string& name : items_) addItem(DisplayName(name));
+    // One insertion of every row: the view lays itself out once, not once a name.
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(items_.size()));
+    for (const std::string& name : items_) texts.append(DisplayName(name));
+    addItems(texts);
     setCurrentRow(-1);
 }
 
