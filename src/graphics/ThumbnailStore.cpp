@@ -25,12 +25,20 @@ std::optional<ThumbnailCache::Source> ThumbnailSource(const std::string& path) {
 
 ThumbnailProbe ProbeThumbnailCache(const std::string& path, int side) {
     ThumbnailProbe probe;
+    ThumbnailCache& cache = ThumbnailCache::Instance();
+    if (path.empty() || !cache.Enabled()) return probe;
     // The identity is taken before the entry is read: a file changed in between has another
     // modification time or size than the entry, or than the identity when it is read later.
-    const FileIdentity identity = IdentityOf(path);
-    probe.source = ThumbnailSource(path);
-    if (!probe.source || identity.size < 0) return probe;
-    ThumbnailCache& cache = ThumbnailCache::Instance();
+    // One look at the file gives both the identity and what the cache knows it by.
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return probe;
+    FileIdentity identity;
+    identity.device = st.st_dev;
+    identity.inode = st.st_ino;
+    identity.size = static_cast<int64_t>(st.st_size);
+    identity.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    probe.source = ThumbnailCache::Source{path, static_cast<int64_t>(st.st_mtim.tv_sec),
+                                          static_cast<int64_t>(st.st_size)};
     if (cache.IsKnownFailure(*probe.source)) {
         probe.settled = true;
         return probe;
@@ -134,11 +142,9 @@ void ThumbnailStore::Run() {
     (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
     std::unique_lock lock(mutex_);
     for (;;) {
-        // A held backlog that reaches its bound is written on, so that a big folder's later
-        // entries are not all dropped.
-        wake_.wait(lock, [&] {
-            return stopping_ || (!waiting_.empty() && (!held_ || waiting_.size() >= kMaxWaiting));
-        });
+        // Nothing is written while held: a load on every core would pay for it. The entries
+        // beyond the bound were dropped; their files are stored on a later visit.
+        wake_.wait(lock, [&] { return stopping_ || (!waiting_.empty() && !held_); });
         if (stopping_) break;
         Entry entry = std::move(waiting_.front());
         waiting_.pop_front();
