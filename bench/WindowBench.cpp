@@ -223,6 +223,9 @@ class Bench {
         for (int r = 0; r < runs_; ++r) {
             // Leaving for another folder frees the pictures, so that every run loads them again.
             if (r > 0) GoTo(emptyFolder_);
+            // The entries of the last run are written before this one starts, whatever the mode:
+            // one run's writes are never counted in the next.
+            form_->loader.Store().WaitIdle();
             if (cache_.name == "cold") EmptyThumbnailCache(*form_);
             drawnWithPicture_.clear();
             gridProbe_->Arm();
@@ -265,6 +268,8 @@ class Bench {
         figures_.visibleFiles = VisibleFiles();
         figures_.files = form_->FileListBox1->Count();
         figures_.loaded = LoadedCount();
+        // Nor in the repaints and the single picture measured next.
+        form_->loader.Store().WaitIdle();
     }
 
     void MeasurePageRepaint() {

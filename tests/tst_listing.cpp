@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCollator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "graphics/Exception.h"
+#include "platform/DisplayName.h"
 #include "platform/FileListing.h"
 #include "platform/TFileListBox.h"
 
@@ -102,7 +104,83 @@ class TestListing : public QObject {
         Touch(f, sjis);
         Touch(f, "a.bmp");
         QCOMPARE(ListFolder(f, "*.bmp"), Names({"a.bmp", sjis}));
+        // The file list box shows each name decoded, in the listing's order.
+        TFileListBox box;
+        box.SetDirectory(f);
+        QCOMPARE(box.Items(), Names({"a.bmp", sjis}));
+        QCOMPARE(box.count(), 2);
+        QCOMPARE(box.item(0)->text(), QString("a.bmp"));
+        QCOMPARE(box.item(1)->text(), QString("写真.bmp"));
         ::unlink((f + "/" + sjis).c_str());  // QTemporaryDir cannot name it
+    }
+
+    // The order is the collator's (case ignored, ties by bytes) whatever the names and the
+    // locale: names whose case, accents, foldings and scripts differ, in the C locale and in
+    // two others, against a sort through the collator itself; the listing gives the same.
+    void orderIsTheCollators() {
+        const std::vector<std::string> names = {
+            "b.bmp",
+            "B.bmp",
+            "a.bmp",
+            "A.BMP",
+            "\xC3\x84.bmp" /* Ä */,
+            "\xC3\xA4.bmp" /* ä */,
+            "z.bmp",
+            "\xC3\x9F.bmp" /* ß */,
+            "ss.bmp",
+            "SS.bmp",
+            "\xC4\xB1.bmp" /* ı */,
+            "I.bmp",
+            "i.bmp",
+            "\xC4\xB0.bmp" /* İ */,
+            "写真.bmp",
+            "しゃしん.bmp",
+            "シャシン.bmp",
+            "\xEF\xBD\xBC\xEF\xBD\xAC\xEF\xBD\xBC\xEF\xBE\x9D.bmp" /* half-width katakana */,
+            "\xF0\x9F\x98\x80.bmp" /* outside the BMP */,
+            "\xEF\xBF\xBD.bmp",
+            "\xC3\xA9.bmp",
+            "e.bmp",
+            "E.bmp",
+            "f.bmp",
+            "10.bmp",
+            "9.bmp",
+            "_x.bmp",
+            "-x.bmp",
+            "x y.bmp",
+            "\x8E\xCA\x90\x5E.bmp" /* Shift-JIS */,
+            "\xFF\xFE.bmp" /* neither */};
+        const auto reference = [](std::vector<std::string> list) {
+            QCollator collator;
+            collator.setCaseSensitivity(Qt::CaseInsensitive);
+            collator.setNumericMode(false);
+            std::stable_sort(list.begin(), list.end(), [&](const auto& a, const auto& b) {
+                const int order = collator.compare(DisplayName(a), DisplayName(b));
+                return order != 0 ? order < 0 : a < b;
+            });
+            return list;
+        };
+        QTemporaryDir dir;
+        const std::string f = Folder(dir);
+        for (const std::string& name : names) Touch(f, name);
+        const QLocale was;
+        for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::Japanese, QLocale::Japan),
+                                      QLocale(QLocale::German, QLocale::Germany)}) {
+            QLocale::setDefault(locale);
+            const Names expected = reference(names);
+            for (const Names& input : {names, Names(names.rbegin(), names.rend())}) {
+                Names sorted = input;
+                SortByCollation(sorted);
+                QCOMPARE(sorted, expected);
+            }
+            QStringList shown;
+            QCOMPARE(ListFolder(f, "*.bmp", &shown), expected);
+            QCOMPARE(shown.size(), static_cast<qsizetype>(expected.size()));
+            for (size_t i = 0; i < expected.size(); ++i)
+                QCOMPARE(shown[static_cast<qsizetype>(i)], DisplayName(expected[i]));
+        }
+        QLocale::setDefault(was);
+        for (const std::string& name : names) ::unlink((f + "/" + name).c_str());
     }
 
     // Read again only when the folder or the mask changes.

@@ -15,7 +15,10 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "browser/PictureLoader.h"
 #include "browser/TForm1.h"
@@ -266,6 +269,51 @@ class TestThumbnailLoad : public QObject {
         QCOMPARE(third.opened, std::vector<std::string>{damaged});
         QVERIFY(third.pictures.at(0));
         ::unlink(huge.c_str());
+    }
+
+    // A load writes no entry while it runs, whatever the folder's size: the entries wait for its
+    // end, those beyond what may wait are left for a later visit, which writes them.
+    void noEntryWrittenDuringTheLoad() {
+        constexpr int kFiles = 300;
+        QTemporaryDir many;
+        const std::string in = QFile::encodeName(many.path()).toStdString();
+        std::vector<std::string> paths;
+        for (int i = 0; i < kFiles; ++i) {
+            paths.push_back(in + "/" + std::to_string(1000 + i) + ".bmp");
+            QVERIFY(WriteBytes(paths.back(), SolidBmp(2, 2, QColor(i % 256, 40, 90))));
+        }
+        const auto entries = [&] {
+            return static_cast<int>(std::count_if(paths.begin(), paths.end(), [](const auto& p) {
+                return ::access(EntryOf(p, "normal").c_str(), F_OK) == 0;
+            }));
+        };
+        std::mutex mutex;
+        int opened = 0;
+        int duringTheLoad = -1;
+        LoadSettings::beforeOpen = [&](const std::string&) {
+            const std::lock_guard lock(mutex);
+            if (++opened < kFiles) return;
+            // The last file: the entries of all others have been handed over; a writer that
+            // wrote during the load has had time to.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            duringTheLoad = entries();
+        };
+        bool finished = false;
+        {
+            PictureLoader loader;
+            loader.Start(
+                paths, [](size_t, std::unique_ptr<TPicture>) {}, {},
+                [&](size_t) { finished = true; });
+            QVERIFY(QTest::qWaitFor([&] { return finished; }, 60'000));
+            loader.Store().WaitIdle();
+        }
+        LoadSettings::beforeOpen = nullptr;
+        QCOMPARE(duringTheLoad, 0);
+        const int first = entries();
+        QVERIFY2(first > 0 && first < kFiles, qPrintable(QString::number(first)));
+        // The next visit opens the files left without entry, and writes theirs.
+        QCOMPARE(static_cast<int>(VisitFiles(paths).opened.size()), kFiles - first);
+        QCOMPARE(entries(), kFiles);
     }
 
     // Switched off, the cache is neither read nor written.

@@ -176,10 +176,12 @@ std::optional<ThumbnailCache::Thumbnail> ThumbnailCache::Lookup(const Source& so
                                                                 int wantedSide) const {
     if (!Enabled()) return std::nullopt;
     const std::string uri = FileUri(source.path);
+    // The same name in every size's folder.
+    const std::string name = EntryName(uri);
     for (const Flavour& flavour : kFlavours) {
         if (flavour.side < wantedSide) continue;
         const auto entry =
-            ReadValidEntry(EntryPath(flavour.folder, uri), uri, source, flavour.side);
+            ReadValidEntry(root_ + "/" + flavour.folder + "/" + name, uri, source, flavour.side);
         if (!entry) continue;
         const auto width = ParseInteger(entry->Text("Thumb::Image::Width"));
         const auto height = ParseInteger(entry->Text("Thumb::Image::Height"));

@@ -4,15 +4,79 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <system_error>
 
 #include "FileIO.h"
 #include "Limits.h"
+#include "PixelBuffers.h"
 #include "TDeferredGraphic.h"
 
 namespace {
 // Entries waiting at most (each holds an image of up to 256 x 256); more are dropped.
 constexpr size_t kMaxWaiting = 256;
+
+// The images of the entries that wait are copied into blocks of memory that the kernel gives in
+// huge pages: a folder's backlog (up to 50 MB) then costs a few page faults instead of one per
+// 4 KiB page, which on a virtual machine can be 400 ms for 40 MB against 10 ms. The memory
+// that the images were decoded into goes back to the load, which writes into it again.
+class EntryArena {
+  public:
+    // A copy of image in a block; image itself when no block can hold it.
+    QImage Copy(const QImage& image) {
+        const auto bytes = static_cast<size_t>(image.sizeInBytes());
+        if (image.isNull() || bytes == 0 || bytes > kBlockBytes / 4) return image;
+        std::shared_ptr<Block> block;
+        size_t offset = 0;
+        {
+            const std::lock_guard lock(mutex_);
+            if (!current_ || used_ + bytes > kBlockBytes) {
+                QImage memory =
+                    PixelBuffers::NewImage(kBlockWidth, static_cast<int>(kBlockBytes / kBlockWidth),
+                                           QImage::Format_Grayscale8);
+                if (memory.isNull()) return image;
+                uchar* base = memory.bits();
+                current_ = std::make_shared<Block>(Block{std::move(memory), base});
+                used_ = 0;
+            }
+            block = current_;
+            offset = used_;
+            // Rows of 32-bit pixels stay aligned as QImage wants them.
+            used_ += (bytes + 63) / 64 * 64;
+        }
+        uchar* data = block->base + offset;
+        std::memcpy(data, image.constBits(), bytes);
+        // Each copy holds its block; the block's memory goes when its last copy does.
+        return QImage(
+            data, image.width(), image.height(), image.bytesPerLine(), image.format(),
+            [](void* holder) { delete static_cast<std::shared_ptr<Block>*>(holder); },
+            new std::shared_ptr<Block>(std::move(block)));
+    }
+
+    // Lets the block being filled go once its copies do.
+    void Release() {
+        const std::lock_guard lock(mutex_);
+        current_.reset();
+        used_ = 0;
+    }
+
+  private:
+    static constexpr int kBlockWidth = 4096;
+    static constexpr size_t kBlockBytes = size_t{8} << 20;
+    struct Block {
+        QImage memory;
+        uchar* base;  // taken once: bits() on a shared image is not for several threads
+    };
+    std::mutex mutex_;
+    std::shared_ptr<Block> current_;
+    size_t used_ = 0;
+};
+
+EntryArena& Arena() {
+    // Never destroyed: images in it may outlive the stores at exit.
+    static EntryArena* const arena = new EntryArena;
+    return *arena;
+}
 }  // namespace
 
 std::optional<ThumbnailCache::Source> ThumbnailSource(const std::string& path) {
@@ -25,12 +89,20 @@ std::optional<ThumbnailCache::Source> ThumbnailSource(const std::string& path) {
 
 ThumbnailProbe ProbeThumbnailCache(const std::string& path, int side) {
     ThumbnailProbe probe;
+    ThumbnailCache& cache = ThumbnailCache::Instance();
+    if (path.empty() || !cache.Enabled()) return probe;
     // The identity is taken before the entry is read: a file changed in between has another
     // modification time or size than the entry, or than the identity when it is read later.
-    const FileIdentity identity = IdentityOf(path);
-    probe.source = ThumbnailSource(path);
-    if (!probe.source || identity.size < 0) return probe;
-    ThumbnailCache& cache = ThumbnailCache::Instance();
+    // One look at the file gives both the identity and what the cache knows it by.
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return probe;
+    FileIdentity identity;
+    identity.device = st.st_dev;
+    identity.inode = st.st_ino;
+    identity.size = static_cast<int64_t>(st.st_size);
+    identity.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    probe.source = ThumbnailCache::Source{path, static_cast<int64_t>(st.st_mtim.tv_sec),
+                                          static_cast<int64_t>(st.st_size)};
     if (cache.IsKnownFailure(*probe.source)) {
         probe.settled = true;
         return probe;
@@ -65,12 +137,18 @@ ThumbnailStore::~ThumbnailStore() {
     }
     wake_.notify_all();
     if (worker_.joinable()) worker_.join();
+    Arena().Release();
 }
 
 void ThumbnailStore::Add(const ThumbnailCache::Source& source, const TGraphic& graphic,
                          const QImage& image) {
     if (graphic.Deferred()) return;
-    Push({source, image.isNull() ? graphic.Rendition() : image,
+    {
+        const std::lock_guard lock(mutex_);
+        if (stopping_ || waiting_.size() >= kMaxWaiting) return;
+    }
+    // The rendition stays with the picture anyway; an image of its own is copied aside.
+    Push({source, image.isNull() ? graphic.Rendition() : Arena().Copy(image),
           QSize(graphic.Width(), graphic.Height())});
 }
 
@@ -107,6 +185,7 @@ void ThumbnailStore::Cancel() {
         const std::lock_guard lock(mutex_);
         waiting_.clear();
     }
+    Arena().Release();
     idle_.notify_all();
 }
 
@@ -134,11 +213,9 @@ void ThumbnailStore::Run() {
     (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
     std::unique_lock lock(mutex_);
     for (;;) {
-        // A held backlog that reaches its bound is written on, so that a big folder's later
-        // entries are not all dropped.
-        wake_.wait(lock, [&] {
-            return stopping_ || (!waiting_.empty() && (!held_ || waiting_.size() >= kMaxWaiting));
-        });
+        // Nothing is written while held: a load on every core would pay for it. The entries
+        // beyond the bound were dropped; their files are stored on a later visit.
+        wake_.wait(lock, [&] { return stopping_ || (!waiting_.empty() && !held_); });
         if (stopping_) break;
         Entry entry = std::move(waiting_.front());
         waiting_.pop_front();
@@ -155,6 +232,7 @@ void ThumbnailStore::Run() {
         }
         entry = Entry{};
         lock.lock();
+        if (waiting_.empty()) Arena().Release();
         busy_ = false;
         idle_.notify_all();
     }

@@ -43,8 +43,9 @@ class ThumbnailStore {
     void AddFailure(const ThumbnailCache::Source& source);
     // Drops the entries not yet written.
     void Cancel();
-    // While held, entries wait (until the backlog reaches its bound): a folder's load comes
-    // first, and even a low-priority writer takes from it on a machine of few cores.
+    // While held, entries wait and none is written: a folder's load comes first, and even a
+    // low-priority writer takes from it on a machine of few cores. Entries beyond the bound are
+    // dropped meanwhile.
     void Hold(bool held);
     // Waits until every entry handed over has been written. For tests and measurements.
     void WaitIdle();

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <numeric>
 
 #include "DisplayName.h"
 #include "MessageBox.h"
@@ -45,14 +46,15 @@ bool Match(const QString& name, const QString& pattern) {
     return p == pattern.size();
 }
 
-bool IsListable(const std::string& folder, const char* name) {
-    if (name[0] == '.') return false;
-    std::string path = folder;
-    if (path.empty() || path.back() != '/') path += '/';
-    path += name;
+// Whether the entry named name, of the type the folder gave, is a regular file or a link to one.
+// The type from the folder spares a stat of every file; a link, or an entry of a file system that
+// gives no types, is looked up.
+bool IsListable(DIR* dir, const std::string& name, unsigned char type) {
+    if (type == DT_REG) return true;
+    if (type != DT_LNK && type != DT_UNKNOWN) return false;
     struct stat st {};
     // stat follows links: a link to a regular file is listed, a link to anything else is not.
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::fstatat(::dirfd(dir), name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
 struct DirCloser {
@@ -64,44 +66,112 @@ bool MatchesPattern(const QString& name, const QString& pattern) {
     return Match(name.toCaseFolded(), pattern.toCaseFolded());
 }
 
-void SortByCollation(std::vector<std::string>& names) {
+namespace {
+
+// A name and its display text.
+struct Named {
+    QString shown;
+    std::string name;
+};
+
+// Sorts by the display text in the user's collation, case ignored, ties by bytes. Comparing
+// through the collator costs most of a big folder's listing, so the names are sorted by keys
+// made once a name (the case-folded text where the collation is the C locale's, whose own keys
+// keep the case; the collator's keys elsewhere) and the result is checked pair by pair against
+// the collator itself: where any pair disagrees, they are sorted by the collator alone. The
+// order is the collator's either way.
+void SortNamed(std::vector<Named>& list) {
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(false);
-    std::vector<std::pair<QString, std::string>> keyed;
-    keyed.reserve(names.size());
-    for (auto& name : names) keyed.emplace_back(DisplayName(name), std::move(name));
-    std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
-        const int order = collator.compare(a.first, b.first);
-        return order != 0 ? order < 0 : a.second < b.second;
-    });
-    names.clear();
-    for (auto& entry : keyed) names.push_back(std::move(entry.second));
+    const auto before = [&](const Named& a, const Named& b) {
+        const int order = collator.compare(a.shown, b.shown);
+        return order != 0 ? order < 0 : a.name < b.name;
+    };
+    std::vector<size_t> order(list.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    if (collator.locale().language() == QLocale::C) {
+        std::vector<QString> keys;
+        keys.reserve(list.size());
+        for (const Named& named : list) keys.push_back(named.shown.toCaseFolded());
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            const int c = keys[a].compare(keys[b], Qt::CaseSensitive);
+            return c != 0 ? c < 0 : list[a].name < list[b].name;
+        });
+    } else {
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(list.size());
+        for (const Named& named : list) keys.push_back(collator.sortKey(named.shown));
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            const int c = keys[a].compare(keys[b]);
+            return c != 0 ? c < 0 : list[a].name < list[b].name;
+        });
+    }
+    std::vector<Named> sorted;
+    sorted.reserve(list.size());
+    for (const size_t i : order) sorted.push_back(std::move(list[i]));
+    for (size_t i = 1; i < sorted.size(); ++i) {
+        if (before(sorted[i], sorted[i - 1])) {
+            std::stable_sort(sorted.begin(), sorted.end(), before);
+            break;
+        }
+    }
+    list = std::move(sorted);
 }
 
-std::vector<std::string> ListFolder(const std::string& folder, const QString& mask) {
+}  // namespace
+
+void SortByCollation(std::vector<std::string>& names) {
+    std::vector<Named> list;
+    list.reserve(names.size());
+    for (auto& name : names) list.push_back({DisplayName(name), std::move(name)});
+    SortNamed(list);
+    names.clear();
+    for (auto& named : list) names.push_back(std::move(named.name));
+}
+
+std::vector<std::string> ListFolder(const std::string& folder, const QString& mask,
+                                    QStringList* shown) {
     std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
     if (!dir) {
         const int error = errno;
         throw EFOpenError(QStringLiteral("フォルダー %1 を開けません。%2")
                               .arg(DisplayName(folder), SystemErrorText(error)));
     }
-    std::vector<std::pair<std::string, QString>> entries;
+    struct Entry {
+        std::string name;  // emptied once listed
+        QString shown;
+        QString folded;
+        unsigned char type;
+    };
+    std::vector<Entry> entries;
     while (const dirent* entry = ::readdir(dir.get())) {
-        if (IsListable(folder, entry->d_name))
-            entries.emplace_back(entry->d_name, DisplayName(entry->d_name).toCaseFolded());
+        if (entry->d_name[0] == '.') continue;
+        QString text = DisplayName(entry->d_name);
+        QString folded = text.toCaseFolded();
+        entries.push_back({entry->d_name, std::move(text), std::move(folded), entry->d_type});
     }
-    std::vector<std::string> names;
+    std::vector<Named> list;
     // Patterns in the order they stand; a name that a later pattern also matches is listed once.
     for (const QString& pattern : MaskPatterns(mask)) {
         const QString folded = pattern.toCaseFolded();
         for (auto& entry : entries) {
-            if (!entry.first.empty() && Match(entry.second, folded)) {
-                names.push_back(std::move(entry.first));
-                entry.first.clear();
-            }
+            if (entry.name.empty() || !Match(entry.folded, folded)) continue;
+            if (IsListable(dir.get(), entry.name, entry.type))
+                list.push_back({std::move(entry.shown), entry.name});
+            entry.name.clear();
         }
     }
-    SortByCollation(names);
+    SortNamed(list);
+    std::vector<std::string> names;
+    names.reserve(list.size());
+    if (shown) {
+        shown->clear();
+        shown->reserve(static_cast<qsizetype>(list.size()));
+    }
+    for (auto& named : list) {
+        names.push_back(std::move(named.name));
+        if (shown) shown->append(std::move(named.shown));
+    }
     return names;
 }

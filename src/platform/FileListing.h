@@ -18,8 +18,9 @@ bool MatchesPattern(const QString& name, const QString& pattern);
 // The names in folder that a pattern of mask matches, each once, sorted by the user's collation
 // with case ignored (ties by bytes). Hidden names (leading "."), folders, devices, pipes, sockets
 // and dangling links are never listed; a link to a regular file is. Throws EFOpenError when the
-// folder cannot be read.
-std::vector<std::string> ListFolder(const std::string& folder, const QString& mask);
+// folder cannot be read. shown, when given, receives the names' display texts in the same order.
+std::vector<std::string> ListFolder(const std::string& folder, const QString& mask,
+                                    QStringList* shown = nullptr);
 
 // Sorts names (bytes) by their display text in the user's collation, case ignored.
 void SortByCollation(std::vector<std::string>& names);

@@ -13,7 +13,9 @@ TFileListBox::TFileListBox(QWidget* parent) : QListWidget(parent) {
 
 void TFileListBox::SetDirectory(const std::string& folder) {
     if (folder == directory_) return;
-    Fill(ListFolder(folder, mask_));
+    QStringList shown;
+    std::vector<std::string> names = ListFolder(folder, mask_, &shown);
+    Fill(std::move(names), shown);
     directory_ = folder;
 }
 
@@ -25,10 +27,12 @@ void TFileListBox::SetMask(const QString& mask) {
 
 void TFileListBox::Update() {
     if (directory_.empty()) {
-        Fill({});
+        Fill({}, {});
         return;
     }
-    Fill(ListFolder(directory_, mask_));
+    QStringList shown;
+    std::vector<std::string> names = ListFolder(directory_, mask_, &shown);
+    Fill(std::move(names), shown);
 }
 
 int TFileListBox::ItemIndex() const {
@@ -44,11 +48,12 @@ void TFileListBox::SetItemIndex(int index) {
     setCurrentRow(index);
 }
 
-void TFileListBox::Fill(std::vector<std::string> names) {
+void TFileListBox::Fill(std::vector<std::string> names, const QStringList& shown) {
     items_ = std::move(names);
     const QSignalBlocker blocker(this);
     clear();
-    for (const std::string& name : items_) addItem(DisplayName(name));
+    // One insertion of every row: the view lays itself out once, not once a name.
+    addItems(shown);
     setCurrentRow(-1);
 }
 

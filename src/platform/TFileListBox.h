@@ -38,7 +38,8 @@ class TFileListBox : public QListWidget {
     void mousePressEvent(QMouseEvent* event) override;
 
   private:
-    void Fill(std::vector<std::string> names);
+    // names, shown as the texts of shown (one for each, in the same order).
+    void Fill(std::vector<std::string> names, const QStringList& shown);
 
     std::string directory_;
     QString mask_ = QStringLiteral("*.bmp");

@@ -47,7 +47,8 @@ void TStatusBar::ShowProgress(int done, int total) {
         if (layout()) layout()->activate();
         repaint();
     } else {
-        progress_->repaint();
+        // Drawn with the window's next paint: the event loop runs throughout a load.
+        progress_->update();
     }
 }
 
