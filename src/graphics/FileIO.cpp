@@ -170,6 +170,8 @@ QByteArray ReadOpenFile(const std::string& path, int fd, size_t want) {
     return data;
 }
 
+}  // namespace
+
 FileIdentity IdentityFrom(const struct stat& st) {
     FileIdentity id;
     id.device = st.st_dev;
@@ -178,6 +180,8 @@ FileIdentity IdentityFrom(const struct stat& st) {
     id.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
     return id;
 }
+
+namespace {
 
 // The process's file creation mask, read without changing it: umask(0) and back would give
 // files that other threads create meanwhile the wrong permissions. Linux 4.7 and later report

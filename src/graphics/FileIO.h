@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <QByteArray>
@@ -28,6 +29,8 @@ QByteArray ReadFileBytes(const std::string& path, FileIdentity* identity = nullp
 
 // The identity of the file at path now; size -1 when there is none.
 FileIdentity IdentityOf(const std::string& path);
+// The identity of the file that st describes.
+FileIdentity IdentityFrom(const struct stat& st);
 
 // Writes data so that a failure never leaves a half-written file nor harms the file that was
 // there: the data goes to a temporary file in the same folder, which then replaces the target.

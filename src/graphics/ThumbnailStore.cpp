@@ -100,11 +100,7 @@ ThumbnailProbe ProbeThumbnailCache(const std::string& path, int side) {
     // One look at the file gives both the identity and what the cache knows it by.
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return probe;
-    FileIdentity identity;
-    identity.device = st.st_dev;
-    identity.inode = st.st_ino;
-    identity.size = static_cast<int64_t>(st.st_size);
-    identity.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    const FileIdentity identity = IdentityFrom(st);
     probe.source = ThumbnailCache::Source{path, static_cast<int64_t>(st.st_mtim.tv_sec),
                                           static_cast<int64_t>(st.st_size)};
     if (cache.IsKnownFailure(*probe.source)) {
