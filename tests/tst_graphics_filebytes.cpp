@@ -160,15 +160,57 @@ class TestFileBytes : public QObject {
         QVERIFY(messages[0].contains(QStringLiteral("damaged.bmp refused: ")));
     }
 
-    // A big file's bytes begin on a huge page boundary, as do big pixel buffers, whose pixels
-    // stay as written until the image goes.
+    // The kind of page for fresh memory follows what it costs: a kind not measured is tried
+    // first, then the cheaper one is taken, the other tried once in every kTrialEvery choices,
+    // and a change of costs changes the choice.
+    void pagesFollowTheirCost() {
+        FreshPageChooser chooser;
+        QVERIFY(chooser.PreferHuge());
+        QVERIFY(chooser.ChooseHuge());
+        chooser.Report(true, 1 << 20, 0.003);
+        QVERIFY(!chooser.ChooseHuge());
+        chooser.Report(false, 1 << 20, 0.001);
+        QVERIFY(!chooser.PreferHuge());
+        const auto count = [&] {
+            int huge = 0;
+            for (unsigned i = 0; i < FreshPageChooser::kTrialEvery; ++i) huge += chooser.ChooseHuge();
+            return huge;
+        };
+        QCOMPARE(count(), 1);
+        // One cheap huge-page write does not outweigh the known cost; a few do.
+        chooser.Report(true, 1 << 20, 0.0001);
+        QVERIFY(!chooser.PreferHuge());
+        for (int i = 0; i < 4; ++i) chooser.Report(true, 1 << 20, 0.0001);
+        QVERIFY(chooser.PreferHuge());
+        QCOMPARE(count(), static_cast<int>(FreshPageChooser::kTrialEvery) - 1);
+    }
+
+    // A big file's bytes begin on a huge page boundary when huge pages are the cheaper kind, as
+    // do big pixel buffers, whose pixels stay as written until the image goes.
     void bigBuffersOnHugePages() {
         const QByteArray jpeg = BigJpeg();
+        QVERIFY(static_cast<size_t>(jpeg.size()) >= HugePageBytes());
         const QString path = dir.filePath(QStringLiteral("big.jpg"));
         QVERIFY(WriteAll(path, jpeg));
-        const QByteArray read = ReadFileBytes(Native(path));
-        QCOMPARE(read, jpeg);
-        QCOMPARE(reinterpret_cast<quintptr>(read.constData()) % HugePageBytes(), quintptr(0));
+        FreshPageChooser& chooser = FreshPageChooser::Instance();
+        // Each read is timed as well, at whatever this machine charges: the costs are set
+        // again before each.
+        const auto hugeCheaper = [&] {
+            for (int i = 0; i < 12; ++i) {
+                chooser.Report(true, 1 << 20, 0.0001);
+                chooser.Report(false, 1 << 20, 0.001);
+            }
+        };
+        int aligned = 0;
+        for (unsigned i = 0; i < FreshPageChooser::kTrialEvery; ++i) {
+            hugeCheaper();
+            const QByteArray read = ReadFileBytes(Native(path));
+            QCOMPARE(read, jpeg);
+            aligned += reinterpret_cast<quintptr>(read.constData()) % HugePageBytes() == 0;
+        }
+        hugeCheaper();
+        QVERIFY2(aligned >= static_cast<int>(FreshPageChooser::kTrialEvery) - 1,
+                 qPrintable(QString::number(aligned)));
         QImage image = PixelBuffers::NewImage(3000, 2000, QImage::Format_RGB32);
         QVERIFY(!image.isNull());
         QCOMPARE(reinterpret_cast<quintptr>(image.constBits()) % HugePageBytes(), quintptr(0));

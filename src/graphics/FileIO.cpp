@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -89,11 +90,35 @@ size_t HugePageBytes() {
     return bytes;
 }
 
-// On virtual machines the first touch of fresh 4 KiB pages costs more than decoding into them
-// (48 MB: about 170 ms); a huge page is faulted in at once (about 10 ms for the same). Where the
-// kernel refuses huge pages, the pages are faulted in one call, which takes about half the time
-// of one fault a page; kernels before 5.14 refuse that too, and the pages fault as usual.
-void AdviseFreshMemory(void* data, size_t size) {
+FreshPageChooser& FreshPageChooser::Instance() {
+    static FreshPageChooser chooser;
+    return chooser;
+}
+
+bool FreshPageChooser::ChooseHuge() {
+    const std::lock_guard lock(mutex_);
+    if (nsPerByte_[1] < 0) return true;
+    if (nsPerByte_[0] < 0) return false;
+    const bool preferHuge = nsPerByte_[1] < nsPerByte_[0];
+    return ++choices_ % kTrialEvery == 0 ? !preferHuge : preferHuge;
+}
+
+bool FreshPageChooser::PreferHuge() const {
+    const std::lock_guard lock(mutex_);
+    return nsPerByte_[1] < 0 || nsPerByte_[0] < 0 || nsPerByte_[1] < nsPerByte_[0];
+}
+
+void FreshPageChooser::Report(bool huge, size_t bytes, double seconds) {
+    if (bytes == 0 || !(seconds >= 0)) return;
+    const double sample = seconds * 1e9 / static_cast<double>(bytes);
+    const std::lock_guard lock(mutex_);
+    double& mean = nsPerByte_[huge ? 1 : 0];
+    // A moving mean: one slow read (a file not in the page cache) does not decide alone.
+    mean = mean < 0 ? sample : 0.7 * mean + 0.3 * sample;
+}
+
+// Kernels before 5.14 refuse to fault pages in one call, and the pages fault as usual.
+void AdviseFreshMemory(void* data, size_t size, bool huge) {
 #ifndef MADV_POPULATE_WRITE
     constexpr int MADV_POPULATE_WRITE = 23;
 #endif
@@ -102,15 +127,18 @@ void AdviseFreshMemory(void* data, size_t size) {
     const long page = ::sysconf(_SC_PAGESIZE);
     if (page <= 0) return;
     const uintptr_t at = reinterpret_cast<uintptr_t>(data);
-    const uintptr_t huge = HugePageBytes();
-    const uintptr_t hugeBegin = (at + huge - 1) & ~(huge - 1);
-    const uintptr_t hugeEnd = (at + size) & ~(huge - 1);
-    // Only whole huge pages inside the buffer: one that reached past it would make memory
-    // resident that the buffer does not use.
-    if (hugeEnd > hugeBegin &&
-        ::madvise(reinterpret_cast<void*>(hugeBegin), hugeEnd - hugeBegin, MADV_HUGEPAGE) == 0 &&
-        hugeEnd - hugeBegin == size)
-        return;
+    if (huge) {
+        const uintptr_t hugePage = HugePageBytes();
+        const uintptr_t hugeBegin = (at + hugePage - 1) & ~(hugePage - 1);
+        const uintptr_t hugeEnd = (at + size) & ~(hugePage - 1);
+        // Only whole huge pages inside the buffer: one that reached past it would make memory
+        // resident that the buffer does not use.
+        if (hugeEnd > hugeBegin &&
+            ::madvise(reinterpret_cast<void*>(hugeBegin), hugeEnd - hugeBegin, MADV_HUGEPAGE) ==
+                0 &&
+            hugeEnd - hugeBegin == size)
+            return;
+    }
     const uintptr_t mask = static_cast<uintptr_t>(page) - 1;
     const uintptr_t begin = (at + mask) & ~mask;
     const uintptr_t end = (at + size) & ~mask;
@@ -134,28 +162,33 @@ int OpenForReading(const std::string& path, struct stat& st) {
     return fd.release();
 }
 
-// A buffer of size bytes for a file's contents. A big one starts on a huge page boundary, so
-// that its whole huge pages can be had (AdviseFreshMemory); the room before the boundary is
-// given back to the array without a copy (erasing at the front moves its start).
-QByteArray NewFileBuffer(size_t size) {
+// A buffer of size bytes for a file's contents. One in huge pages starts on a huge page
+// boundary, so that its whole huge pages can be had (AdviseFreshMemory); the room before the
+// boundary is given back to the array without a copy (erasing at the front moves its start).
+QByteArray NewFileBuffer(size_t size, bool huge) {
     QByteArray data;
-    const size_t huge = HugePageBytes();
-    if (size < huge || size > static_cast<size_t>(std::numeric_limits<qsizetype>::max()) - huge) {
+    const size_t hugePage = HugePageBytes();
+    if (!huge || size < hugePage ||
+        size > static_cast<size_t>(std::numeric_limits<qsizetype>::max()) - hugePage) {
         data.resize(static_cast<qsizetype>(size));
-        AdviseFreshMemory(data.data(), size);
+        AdviseFreshMemory(data.data(), size, false);
         return data;
     }
-    data.resize(static_cast<qsizetype>(size + huge - 1));
+    data.resize(static_cast<qsizetype>(size + hugePage - 1));
     const uintptr_t at = reinterpret_cast<uintptr_t>(data.constData());
-    const size_t skip = static_cast<size_t>(((at + huge - 1) & ~(uintptr_t{huge} - 1)) - at);
+    const size_t skip = static_cast<size_t>(((at + hugePage - 1) & ~(uintptr_t{hugePage} - 1)) - at);
     if (skip) data.remove(0, static_cast<qsizetype>(skip));
     data.truncate(static_cast<qsizetype>(size));
-    AdviseFreshMemory(data.data(), size);
+    AdviseFreshMemory(data.data(), size, true);
     return data;
 }
 
 QByteArray ReadOpenFile(const std::string& path, int fd, size_t want) {
-    QByteArray data = NewFileBuffer(want);
+    // Only a buffer with a whole huge page in it has a choice of pages.
+    const bool choice = want >= HugePageBytes();
+    const bool huge = choice && FreshPageChooser::Instance().ChooseHuge();
+    const auto start = std::chrono::steady_clock::now();
+    QByteArray data = NewFileBuffer(want, huge);
     size_t done = 0;
     while (done < want) {
         ssize_t n = ::read(fd, data.data() + done, want - done);
@@ -167,6 +200,10 @@ QByteArray ReadOpenFile(const std::string& path, int fd, size_t want) {
         done += static_cast<size_t>(n);
     }
     data.truncate(static_cast<qsizetype>(done));
+    if (choice)
+        FreshPageChooser::Instance().Report(
+            huge, want,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     return data;
 }
 

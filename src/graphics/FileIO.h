@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 // File access by byte paths: a name is never decoded, so every listed file can be opened
@@ -37,10 +38,39 @@ FileIdentity IdentityFrom(const struct stat& st);
 // A link at the target is written through to the file it names. Throws EFCreateError.
 void WriteFileAtomically(const std::string& path, const QByteArray& data);
 
-// Advice for a big buffer of fresh memory about to be written: its whole huge pages get
-// transparent huge pages where the kernel offers them on request, and the rest is faulted in
-// one call. A hint that may fail.
-void AdviseFreshMemory(void* data, size_t size);
+// Which kind of page big buffers of fresh memory are asked for in. On a virtual machine the
+// first write to fresh memory costs what the host charges for backing it, and hosts differ: one
+// here wrote 48 MB in 172 ms in 4 KiB pages and in 10 ms in huge pages; another, which takes
+// back what a guest frees in big blocks, wrote 1 GB in 0.4 to 0.8 s in 4 KiB pages and in 0.5 to
+// 3.4 s in huge pages, which come from those blocks. So the reads of big files into fresh memory
+// are timed for each kind, and the cheaper kind is used; the other is tried now and then, so that
+// a change is seen. Safe from every thread.
+class FreshPageChooser {
+  public:
+    // One in this many choices tries the kind that is not preferred.
+    static constexpr unsigned kTrialEvery = 16;
+
+    static FreshPageChooser& Instance();
+
+    // Whether the next big buffer, whose cost will be reported, should be in huge pages. A kind
+    // not measured yet is tried first, huge pages before small ones.
+    bool ChooseHuge();
+    // Whether huge pages are the cheaper kind as far as is known (they are until measured), for
+    // a buffer whose cost is not measured.
+    bool PreferHuge() const;
+    // The cost of a buffer of the given kind: seconds to write bytes of fresh memory.
+    void Report(bool huge, size_t bytes, double seconds);
+
+  private:
+    mutable std::mutex mutex_;
+    double nsPerByte_[2] = {-1, -1};  // small pages, huge pages; negative: not measured
+    unsigned choices_ = 0;
+};
+
+// Advice for a big buffer of fresh memory about to be written. In huge pages: its whole huge
+// pages get transparent huge pages where the kernel offers them on request. The rest, or all of
+// it in small pages, is faulted in one call. A hint that may fail.
+void AdviseFreshMemory(void* data, size_t size, bool huge);
 
 // The size of a transparent huge page here (2 MiB on x86-64).
 size_t HugePageBytes();

@@ -4,6 +4,7 @@
 
 #include <QRunnable>
 #include <QThreadPool>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -24,22 +25,23 @@ void Unmap(void* info) {
 }
 
 // Memory of its own for a big buffer, starting on a huge page boundary so that all of it can
-// be had in huge pages; the room around it is given back at once.
-uchar* MapAligned(size_t bytes, Mapping& out) {
-    const size_t huge = HugePageBytes();
-    if (bytes > SIZE_MAX - 2 * huge) return nullptr;
-    const size_t size = (bytes + huge - 1) / huge * huge;
+// be had in huge pages where those are the cheaper kind; the room around it is given back at
+// once.
+uchar* MapAligned(size_t bytes, Mapping& out, bool inHugePages) {
+    const size_t page = HugePageBytes();
+    if (bytes > SIZE_MAX - 2 * page) return nullptr;
+    const size_t size = (bytes + page - 1) / page * page;
     void* raw =
-        ::mmap(nullptr, size + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ::mmap(nullptr, size + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) return nullptr;
     const uintptr_t begin = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t aligned = (begin + huge - 1) & ~(uintptr_t{huge} - 1);
+    const uintptr_t aligned = (begin + page - 1) & ~(uintptr_t{page} - 1);
     if (aligned > begin) ::munmap(raw, aligned - begin);
-    const uintptr_t end = begin + size + huge;
+    const uintptr_t end = begin + size + page;
     if (end > aligned + size)
         ::munmap(reinterpret_cast<void*>(aligned + size), end - aligned - size);
     out = {reinterpret_cast<void*>(aligned), size};
-    AdviseFreshMemory(out.data, size);
+    AdviseFreshMemory(out.data, size, inHugePages);
     return static_cast<uchar*>(out.data);
 }
 
@@ -70,7 +72,17 @@ class Spare {
         }
         QThreadPool::globalInstance()->start([this, bytes] {
             Mapping made{};
-            if (MapAligned(bytes, made)) std::memset(made.data, 0, made.size);
+            // A whole write of fresh memory: what it costs tells which kind of page is cheaper.
+            FreshPageChooser& chooser = FreshPageChooser::Instance();
+            const bool huge = chooser.ChooseHuge();
+            const auto start = std::chrono::steady_clock::now();
+            if (MapAligned(bytes, made, huge)) {
+                std::memset(made.data, 0, made.size);
+                chooser.Report(
+                    huge, made.size,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                        .count());
+            }
             const std::lock_guard lock(mutex_);
             filling_ = false;
             if (ready_.data) ::munmap(ready_.data, ready_.size);
@@ -105,7 +117,7 @@ QImage NewImage(int width, int height, QImage::Format format) {
     if (bytes < HugePageBytes() || bytes > SIZE_MAX || bytesPerLine > INT32_MAX) {
         QImage image(width, height, format);
         if (!image.isNull())
-            AdviseFreshMemory(image.bits(), static_cast<size_t>(image.sizeInBytes()));
+            AdviseFreshMemory(image.bits(), static_cast<size_t>(image.sizeInBytes()), false);
         return image;
     }
     Mapping mapping{};
@@ -116,7 +128,9 @@ QImage NewImage(int width, int height, QImage::Format format) {
             data = static_cast<uchar*>(mapping.data);
         TheSpare().Prepare(static_cast<size_t>(bytes));
     }
-    if (!data) data = MapAligned(static_cast<size_t>(bytes), mapping);
+    if (!data)
+        data = MapAligned(static_cast<size_t>(bytes), mapping,
+                          FreshPageChooser::Instance().PreferHuge());
     if (!data) return QImage();
     auto* owner = new Mapping(mapping);
     QImage image(data, width, height, static_cast<qsizetype>(bytesPerLine), format, Unmap, owner);
