@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Exception.h"
+#include "GraphicsLog.h"
 #include "Limits.h"
 
 namespace {
@@ -112,9 +113,15 @@ void FreshPageChooser::Report(bool huge, size_t bytes, double seconds) {
     if (bytes == 0 || !(seconds >= 0)) return;
     const double sample = seconds * 1e9 / static_cast<double>(bytes);
     const std::lock_guard lock(mutex_);
+    const bool before = nsPerByte_[1] < nsPerByte_[0];
     double& mean = nsPerByte_[huge ? 1 : 0];
     // A moving mean: one slow read (a file not in the page cache) does not decide alone.
     mean = mean < 0 ? sample : 0.7 * mean + 0.3 * sample;
+    const bool after = nsPerByte_[1] < nsPerByte_[0];
+    if (nsPerByte_[0] >= 0 && nsPerByte_[1] >= 0 && (before != after || mean == sample))
+        qCInfo(lcGraphics, "fresh memory: %s pages preferred (%.2f ns a byte in huge pages, "
+                           "%.2f in small ones)",
+               after ? "huge" : "small", nsPerByte_[1], nsPerByte_[0]);
 }
 
 // Kernels before 5.14 refuse to fault pages in one call, and the pages fault as usual.
