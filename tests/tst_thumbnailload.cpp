@@ -275,6 +275,7 @@ class TestThumbnailLoad : public QObject {
     // end, those beyond what may wait are left for a later visit, which writes them.
     void noEntryWrittenDuringTheLoad() {
         constexpr int kFiles = 300;
+        constexpr size_t kChanged = 290;
         QTemporaryDir many;
         const std::string in = QFile::encodeName(many.path()).toStdString();
         std::vector<std::string> paths;
@@ -297,6 +298,9 @@ class TestThumbnailLoad : public QObject {
             // wrote during the load has had time to.
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             duringTheLoad = entries();
+            // A file loaded already, beyond the waiting entries, changes before its picture is
+            // read again: it gets no entry now, and one on its next visit.
+            WriteBytes(paths[kChanged], SolidBmp(3, 3, Qt::red));
         };
         bool finished = false;
         {
@@ -309,10 +313,11 @@ class TestThumbnailLoad : public QObject {
         }
         LoadSettings::beforeOpen = nullptr;
         QCOMPARE(duringTheLoad, 0);
-        const int first = entries();
-        QVERIFY2(first > 0 && first < kFiles, qPrintable(QString::number(first)));
-        // The next visit opens the files left without entry, and writes theirs.
-        QCOMPARE(static_cast<int>(VisitFiles(paths).opened.size()), kFiles - first);
+        // After the load every file has its entry, those beyond the waiting ones read again
+        // from their files; the next visit opens only the changed one.
+        QCOMPARE(entries(), kFiles - 1);
+        QCOMPARE(::access(EntryOf(paths[kChanged], "normal").c_str(), F_OK), -1);
+        QCOMPARE(VisitFiles(paths).opened, std::vector<std::string>{paths[kChanged]});
         QCOMPARE(entries(), kFiles);
     }
 

@@ -28,7 +28,9 @@ ThumbnailProbe ProbeThumbnailCache(const std::string& path, int side);
 
 // Writes thumbnail cache entries in the background, at low priority, one at a time: the load
 // hands over a picture as it arrives and goes on. Only the rendition is kept while an entry
-// waits, and a backlog beyond a bound is dropped (those files are stored on a later visit).
+// waits. Beyond a bound only the file's source is kept, and once the waiting entries are
+// written its picture is read again from the file to make its entry (up to a second bound; the
+// files beyond it are stored on a later visit).
 class ThumbnailStore {
   public:
     ThumbnailStore() = default;
@@ -47,7 +49,8 @@ class ThumbnailStore {
     // low-priority writer takes from it on a machine of few cores. Entries beyond the bound are
     // dropped meanwhile.
     void Hold(bool held);
-    // Waits until every entry handed over has been written. For tests and measurements.
+    // Waits until every entry handed over has been written, those read again included. For
+    // tests and measurements.
     void WaitIdle();
 
   private:
@@ -58,11 +61,14 @@ class ThumbnailStore {
     };
     void Push(Entry entry);
     void Run();
+    // Reads the picture of source again and writes its entry, unless the file changed.
+    static void StoreFromFile(const ThumbnailCache::Source& source);
 
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::deque<Entry> waiting_;
+    std::deque<ThumbnailCache::Source> later_;
     bool busy_ = false;
     bool stopping_ = false;
     bool held_ = false;
