@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -24,6 +26,7 @@
 #include "browser/TForm1.h"
 #include "graphics/FileIO.h"
 #include "graphics/ThumbnailCache.h"
+#include "graphics/ThumbnailStore.h"
 #include "graphics/thumbnails/ThumbnailPng.h"
 #include "platform/MessageBox.h"
 #include "platform/TApplication.h"
@@ -319,6 +322,55 @@ class TestThumbnailLoad : public QObject {
         QCOMPARE(::access(EntryOf(paths[kChanged], "normal").c_str(), F_OK), -1);
         QCOMPARE(VisitFiles(paths).opened, std::vector<std::string>{paths[kChanged]});
         QCOMPARE(entries(), kFiles);
+    }
+
+    // Two load threads hand over their pictures at the same moment when one place is left among
+    // the waiting entries: the one that misses it is read again from its file after the load like
+    // any beyond the bound, not dropped. Each round is a new store, so the race comes back.
+    void lastWaitingPlaceTakenAtOnce() {
+        QTemporaryDir here;
+        const std::string base = QFile::encodeName(here.path()).toStdString();
+        const std::string filler = base + "/filler.bmp";
+        QVERIFY(WriteBytes(filler, "BM damaged"));
+        const auto fillerSource = ThumbnailSource(filler);
+        QVERIFY(fillerSource);
+        const std::array<std::string, 2> paths{base + "/a.bmp", base + "/b.bmp"};
+        std::array<std::optional<ThumbnailCache::Source>, 2> sources;
+        std::array<TPicture, 2> pictures;
+        // An image of the cache's largest size: copying it aside is what Add does between
+        // looking at the bound and handing the entry over.
+        QImage image(256, 256, QImage::Format_ARGB32_Premultiplied);
+        image.fill(qRgb(20, 90, 160));
+        for (size_t k = 0; k < paths.size(); ++k) {
+            QVERIFY(WriteBytes(paths[k], SolidBmp(256, 256, qRgb(20, 90, 160))));
+            sources[k] = ThumbnailSource(paths[k]);
+            QVERIFY(sources[k]);
+            pictures[k].LoadFromFile(paths[k]);
+        }
+        for (int round = 0; round < 20; ++round) {
+            for (const std::string& path : paths) ::unlink(EntryOf(path, "normal").c_str());
+            ThumbnailStore store;
+            store.Hold(true);
+            for (size_t i = 0; i + 1 < ThumbnailStore::kMaxWaiting; ++i)
+                store.AddFailure(*fillerSource);
+            std::atomic<int> ready{0};
+            const auto add = [&](size_t k) {
+                ++ready;
+                while (ready.load() < 2) std::this_thread::yield();
+                store.Add(*sources[k], *pictures[k].Graphic(), image);
+            };
+            std::thread first(add, 0);
+            std::thread second(add, 1);
+            first.join();
+            second.join();
+            store.Hold(false);
+            store.WaitIdle();
+            for (const std::string& path : paths)
+                QVERIFY2(::access(EntryOf(path, "normal").c_str(), F_OK) == 0,
+                         qPrintable(QStringLiteral("round %1: no entry for %2")
+                                        .arg(round)
+                                        .arg(QString::fromStdString(path))));
+        }
     }
 
     // Switched off, the cache is neither read nor written.

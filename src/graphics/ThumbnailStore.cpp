@@ -14,8 +14,6 @@
 #include "TDeferredGraphic.h"
 
 namespace {
-// Entries waiting at most (each holds an image of up to 256 x 256); beyond them only the source.
-constexpr size_t kMaxWaiting = 256;
 // Sources kept to be read again after a load; more are dropped. A folder of thousands of photos
 // then takes minutes of idle time, not hours.
 constexpr size_t kMaxLater = 2048;
@@ -161,13 +159,17 @@ void ThumbnailStore::Add(const ThumbnailCache::Source& source, const TGraphic& g
         const std::lock_guard lock(mutex_);
         if (stopping_) return;
         if (waiting_.size() >= kMaxWaiting) {
-            if (later_.size() < kMaxLater) later_.push_back(source);
+            Later(source);
             return;
         }
     }
     // The rendition stays with the picture anyway; an image of its own is copied aside.
     Push({source, image.isNull() ? graphic.Rendition() : Arena().Copy(image),
           QSize(graphic.Width(), graphic.Height())});
+}
+
+void ThumbnailStore::Later(const ThumbnailCache::Source& source) {
+    if (later_.size() < kMaxLater) later_.push_back(source);
 }
 
 void ThumbnailStore::Hold(bool held) {
@@ -185,7 +187,13 @@ void ThumbnailStore::AddFailure(const ThumbnailCache::Source& source) {
 void ThumbnailStore::Push(Entry entry) {
     {
         const std::lock_guard lock(mutex_);
-        if (stopping_ || waiting_.size() >= kMaxWaiting) return;
+        if (stopping_) return;
+        if (waiting_.size() >= kMaxWaiting) {
+            // Another load thread took the last place since Add looked: this file is read again
+            // like those beyond it. A failure entry is dropped.
+            if (!entry.image.isNull()) Later(entry.source);
+            return;
+        }
         if (!worker_.joinable()) {
             try {
                 worker_ = std::thread(&ThumbnailStore::Run, this);

@@ -38,6 +38,10 @@ class ThumbnailStore {
     ThumbnailStore(const ThumbnailStore&) = delete;
     ThumbnailStore& operator=(const ThumbnailStore&) = delete;
 
+    // Entries waiting at most (each holds an image of up to 256 x 256); beyond them only the
+    // source.
+    static constexpr size_t kMaxWaiting = 256;
+
     // The entry of a picture that loaded from the file of source, made from image (the picture
     // up to the cache's largest written size) or, when that is null, from its rendition.
     void Add(const ThumbnailCache::Source& source, const TGraphic& graphic, const QImage& image);
@@ -59,7 +63,12 @@ class ThumbnailStore {
         QImage image;  // null for a failure entry
         QSize size;
     };
+    // Hands an entry to the writer; one that finds the waiting entries full is kept as Add
+    // keeps those beyond them.
     void Push(Entry entry);
+    // Keeps source to be read again once the waiting entries are written, room permitting.
+    // Called with mutex_ held.
+    void Later(const ThumbnailCache::Source& source);
     void Run();
     // Reads the picture of source again and writes its entry, unless the file changed.
     static void StoreFromFile(const ThumbnailCache::Source& source);
