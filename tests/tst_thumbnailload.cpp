@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
@@ -275,7 +276,8 @@ class TestThumbnailLoad : public QObject {
     }
 
     // A load writes no entry while it runs, whatever the folder's size: the entries wait for its
-    // end, those beyond what may wait are left for a later visit, which writes them.
+    // end, and the files beyond what may wait are read again from the files once those are
+    // written. A file that changed since it loaded is left for its next visit.
     void noEntryWrittenDuringTheLoad() {
         constexpr int kFiles = 300;
         constexpr size_t kChanged = 290;
@@ -291,6 +293,13 @@ class TestThumbnailLoad : public QObject {
                 return ::access(EntryOf(p, "normal").c_str(), F_OK) == 0;
             }));
         };
+        // Two threads: when kChanged loads, all files before it but one have been handed over,
+        // so it is beyond the waiting entries.
+        LoadSettings::threads = 2;
+        const auto restore = qScopeGuard([] {
+            LoadSettings::threads = 0;
+            LoadSettings::beforeOpen = nullptr;
+        });
         std::mutex mutex;
         int opened = 0;
         int duringTheLoad = -1;
@@ -301,20 +310,24 @@ class TestThumbnailLoad : public QObject {
             // wrote during the load has had time to.
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             duringTheLoad = entries();
-            // A file loaded already, beyond the waiting entries, changes before its picture is
-            // read again: it gets no entry now, and one on its next visit.
-            WriteBytes(paths[kChanged], SolidBmp(3, 3, Qt::red));
         };
+        // kChanged changes once it has arrived (it was read and handed to the store) and before
+        // its picture is read again: it gets no entry now, and one on its next visit. Another
+        // size, so that the change shows whatever the clock's resolution.
+        bool changed = false;
         bool finished = false;
         {
             PictureLoader loader;
             loader.Start(
-                paths, [](size_t, std::unique_ptr<TPicture>) {}, {},
-                [&](size_t) { finished = true; });
+                paths,
+                [&](size_t i, std::unique_ptr<TPicture>) {
+                    if (i == kChanged) changed = WriteBytes(paths[i], SolidBmp(3, 3, Qt::red));
+                },
+                {}, [&](size_t) { finished = true; });
             QVERIFY(QTest::qWaitFor([&] { return finished; }, 60'000));
             loader.Store().WaitIdle();
         }
-        LoadSettings::beforeOpen = nullptr;
+        QVERIFY(changed);
         QCOMPARE(duringTheLoad, 0);
         // After the load every file has its entry, those beyond the waiting ones read again
         // from their files; the next visit opens only the changed one.
