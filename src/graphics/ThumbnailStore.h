@@ -50,8 +50,8 @@ class ThumbnailStore {
     // Drops the entries not yet written.
     void Cancel();
     // While held, entries wait and none is written: a folder's load comes first, and even a
-    // low-priority writer takes from it on a machine of few cores. Entries beyond the bound are
-    // dropped meanwhile.
+    // low-priority writer takes from it on a machine of few cores. Beyond the bound only the
+    // files' sources wait meanwhile.
     void Hold(bool held);
     // Waits until every entry handed over has been written, those read again included. For
     // tests and measurements.
