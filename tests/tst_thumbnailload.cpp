@@ -386,6 +386,46 @@ class TestThumbnailLoad : public QObject {
         }
     }
 
+    // A file beyond the waiting entries is read again whatever its modification time: one
+    // before 1970 with a fraction of a second has a whole-second time below the nanoseconds'.
+    void readAgainWhateverTheTime_data() {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<long>("nanoseconds");
+        QTest::newRow("recent, fraction") << qint64{1'700'000'000} << 250'000'000L;
+        QTest::newRow("before 1970, whole") << qint64{-86'400} << 0L;
+        QTest::newRow("before 1970, fraction") << qint64{-1} << 500'000'000L;
+    }
+    void readAgainWhateverTheTime() {
+        QFETCH(qint64, seconds);
+        QFETCH(long, nanoseconds);
+        QTemporaryDir here;
+        const std::string base = QFile::encodeName(here.path()).toStdString();
+        const std::string filler = base + "/filler.bmp";
+        const std::string path = base + "/old.bmp";
+        QVERIFY(WriteBytes(filler, "BM damaged"));
+        QVERIFY(WriteBytes(path, SolidBmp(40, 30, qRgb(20, 90, 160))));
+        const timespec times[2] = {{static_cast<time_t>(seconds), nanoseconds},
+                                   {static_cast<time_t>(seconds), nanoseconds}};
+        QCOMPARE(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        const auto source = ThumbnailSource(path);
+        QVERIFY(source);
+        QCOMPARE(source->mtime, seconds);
+        TPicture picture;
+        picture.LoadFromFile(path);
+        {
+            ThumbnailStore store;
+            store.Hold(true);
+            for (size_t i = 0; i < ThumbnailStore::kMaxWaiting; ++i)
+                store.AddFailure(*ThumbnailSource(filler));
+            store.Add(*source, *picture.Graphic(), QImage());
+            store.Hold(false);
+            store.WaitIdle();
+        }
+        const auto entry = ReadEntry(EntryOf(path, "normal"));
+        QVERIFY(entry);
+        QCOMPARE(entry->Text("Thumb::MTime"), std::optional(std::to_string(seconds)));
+    }
+
     // Switched off, the cache is neither read nor written.
     void switchedOff() {
         const std::string path = Path("off.bmp");

@@ -224,7 +224,10 @@ void ThumbnailStore::WaitIdle() {
 void ThumbnailStore::StoreFromFile(const ThumbnailCache::Source& source) {
     const FileIdentity now = IdentityOf(source.path);
     const auto sameFile = [&](const FileIdentity& id) {
-        return id.size == source.size && id.mtimeNs / 1'000'000'000 == source.mtime;
+        // The whole seconds that stat gives, rounded down before 1970 too.
+        constexpr int64_t kNs = 1'000'000'000;
+        const int64_t seconds = id.mtimeNs / kNs - (id.mtimeNs % kNs < 0 ? 1 : 0);
+        return id.size == source.size && seconds == source.mtime;
     };
     // A file changed since it was listed gets its entry on its next visit.
     if (!sameFile(now)) return;
