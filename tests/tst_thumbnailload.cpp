@@ -386,40 +386,51 @@ class TestThumbnailLoad : public QObject {
         }
     }
 
-    // A file beyond the waiting entries is read again whatever its modification time: one
-    // before 1970 with a fraction of a second has a whole-second time below the nanoseconds'.
-    void readAgainWhateverTheTime_data() {
+    // A file beyond the waiting entries is read again once they are written, and gets its
+    // entry: whatever its modification time (one before 1970 with a fraction of a second has a
+    // whole-second time below the nanoseconds'), and a failure entry when it does not decode.
+    void readAgainBeyondTheWaitingEntries_data() {
+        QTest::addColumn<bool>("damaged");
         QTest::addColumn<qint64>("seconds");
         QTest::addColumn<long>("nanoseconds");
-        QTest::newRow("recent, fraction") << qint64{1'700'000'000} << 250'000'000L;
-        QTest::newRow("before 1970, whole") << qint64{-86'400} << 0L;
-        QTest::newRow("before 1970, fraction") << qint64{-1} << 500'000'000L;
+        QTest::newRow("recent, fraction") << false << qint64{1'700'000'000} << 250'000'000L;
+        QTest::newRow("before 1970, whole") << false << qint64{-86'400} << 0L;
+        QTest::newRow("before 1970, fraction") << false << qint64{-1} << 500'000'000L;
+        QTest::newRow("does not decode") << true << qint64{1'700'000'000} << 0L;
     }
-    void readAgainWhateverTheTime() {
+    void readAgainBeyondTheWaitingEntries() {
+        QFETCH(bool, damaged);
         QFETCH(qint64, seconds);
         QFETCH(long, nanoseconds);
         QTemporaryDir here;
         const std::string base = QFile::encodeName(here.path()).toStdString();
         const std::string filler = base + "/filler.bmp";
-        const std::string path = base + "/old.bmp";
+        const std::string path = base + "/beyond.bmp";
         QVERIFY(WriteBytes(filler, "BM damaged"));
-        QVERIFY(WriteBytes(path, SolidBmp(40, 30, qRgb(20, 90, 160))));
+        QVERIFY(WriteBytes(path, damaged ? "BM damaged" : SolidBmp(40, 30, qRgb(20, 90, 160))));
         const timespec times[2] = {{static_cast<time_t>(seconds), nanoseconds},
                                    {static_cast<time_t>(seconds), nanoseconds}};
         QCOMPARE(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        TPicture picture;
+        if (!damaged) picture.LoadFromFile(path);
         const auto source = ThumbnailSource(path);
         QVERIFY(source);
         QCOMPARE(source->mtime, seconds);
-        TPicture picture;
-        picture.LoadFromFile(path);
         {
             ThumbnailStore store;
             store.Hold(true);
             for (size_t i = 0; i < ThumbnailStore::kMaxWaiting; ++i)
                 store.AddFailure(*ThumbnailSource(filler));
-            store.Add(*source, *picture.Graphic(), QImage());
+            if (damaged)
+                store.AddFailure(*source);
+            else
+                store.Add(*source, *picture.Graphic(), QImage());
             store.Hold(false);
             store.WaitIdle();
+        }
+        if (damaged) {
+            QVERIFY(Cache().IsKnownFailure(*source));
+            return;
         }
         const auto entry = ReadEntry(EntryOf(path, "normal"));
         QVERIFY(entry);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "Exception.h"
 #include "FileIO.h"
 #include "Limits.h"
 #include "PixelBuffers.h"
@@ -189,9 +190,9 @@ void ThumbnailStore::Push(Entry entry) {
         const std::lock_guard lock(mutex_);
         if (stopping_) return;
         if (waiting_.size() >= kMaxWaiting) {
-            // Another load thread took the last place since Add looked: this file is read again
-            // like those beyond it. A failure entry is dropped.
-            if (!entry.image.isNull()) Later(entry.source);
+            // Another load thread took the last place since Add looked, or a failure comes
+            // beyond it: the file is read again like those beyond.
+            Later(entry.source);
             return;
         }
         if (!worker_.joinable()) {
@@ -235,6 +236,10 @@ void ThumbnailStore::StoreFromFile(const ThumbnailCache::Source& source) {
     WantEntryImage(true);
     try {
         picture.LoadFromFile(source.path);
+    } catch (const EInvalidGraphic&) {
+        WantEntryImage(false);
+        if (sameFile(IdentityOf(source.path))) ThumbnailCache::Instance().StoreFailure(source);
+        return;
     } catch (...) {
         WantEntryImage(false);
         return;

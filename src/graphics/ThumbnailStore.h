@@ -64,13 +64,14 @@ class ThumbnailStore {
         QSize size;
     };
     // Hands an entry to the writer; one that finds the waiting entries full is kept as Add
-    // keeps those beyond them.
+    // keeps those beyond them, its file read again.
     void Push(Entry entry);
     // Keeps source to be read again once the waiting entries are written, room permitting.
     // Called with mutex_ held.
     void Later(const ThumbnailCache::Source& source);
     void Run();
-    // Reads the picture of source again and writes its entry, unless the file changed.
+    // Reads the picture of source again and writes its entry (a failure entry when it does not
+    // decode), unless the file changed.
     static void StoreFromFile(const ThumbnailCache::Source& source);
 
     std::mutex mutex_;
