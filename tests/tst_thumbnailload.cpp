@@ -13,9 +13,12 @@
 #include <QDirIterator>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -24,6 +27,7 @@
 #include "browser/TForm1.h"
 #include "graphics/FileIO.h"
 #include "graphics/ThumbnailCache.h"
+#include "graphics/ThumbnailStore.h"
 #include "graphics/thumbnails/ThumbnailPng.h"
 #include "platform/MessageBox.h"
 #include "platform/TApplication.h"
@@ -272,9 +276,11 @@ class TestThumbnailLoad : public QObject {
     }
 
     // A load writes no entry while it runs, whatever the folder's size: the entries wait for its
-    // end, those beyond what may wait are left for a later visit, which writes them.
+    // end, and the files beyond what may wait are read again from the files once those are
+    // written. A file that changed since it loaded is left for its next visit.
     void noEntryWrittenDuringTheLoad() {
         constexpr int kFiles = 300;
+        constexpr size_t kChanged = 290;
         QTemporaryDir many;
         const std::string in = QFile::encodeName(many.path()).toStdString();
         std::vector<std::string> paths;
@@ -287,6 +293,13 @@ class TestThumbnailLoad : public QObject {
                 return ::access(EntryOf(p, "normal").c_str(), F_OK) == 0;
             }));
         };
+        // Two threads: when kChanged loads, all files before it but one have been handed over,
+        // so it is beyond the waiting entries.
+        LoadSettings::threads = 2;
+        const auto restore = qScopeGuard([] {
+            LoadSettings::threads = 0;
+            LoadSettings::beforeOpen = nullptr;
+        });
         std::mutex mutex;
         int opened = 0;
         int duringTheLoad = -1;
@@ -298,22 +311,130 @@ class TestThumbnailLoad : public QObject {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             duringTheLoad = entries();
         };
+        // kChanged changes once it has arrived (it was read and handed to the store) and before
+        // its picture is read again: it gets no entry now, and one on its next visit. Another
+        // size, so that the change shows whatever the clock's resolution.
+        bool changed = false;
         bool finished = false;
         {
             PictureLoader loader;
             loader.Start(
-                paths, [](size_t, std::unique_ptr<TPicture>) {}, {},
-                [&](size_t) { finished = true; });
+                paths,
+                [&](size_t i, std::unique_ptr<TPicture>) {
+                    if (i == kChanged) changed = WriteBytes(paths[i], SolidBmp(3, 3, Qt::red));
+                },
+                {}, [&](size_t) { finished = true; });
             QVERIFY(QTest::qWaitFor([&] { return finished; }, 60'000));
             loader.Store().WaitIdle();
         }
-        LoadSettings::beforeOpen = nullptr;
+        QVERIFY(changed);
         QCOMPARE(duringTheLoad, 0);
-        const int first = entries();
-        QVERIFY2(first > 0 && first < kFiles, qPrintable(QString::number(first)));
-        // The next visit opens the files left without entry, and writes theirs.
-        QCOMPARE(static_cast<int>(VisitFiles(paths).opened.size()), kFiles - first);
+        // After the load every file has its entry, those beyond the waiting ones read again
+        // from their files; the next visit opens only the changed one.
+        QCOMPARE(entries(), kFiles - 1);
+        QCOMPARE(::access(EntryOf(paths[kChanged], "normal").c_str(), F_OK), -1);
+        QCOMPARE(VisitFiles(paths).opened, std::vector<std::string>{paths[kChanged]});
         QCOMPARE(entries(), kFiles);
+    }
+
+    // Two load threads hand over their pictures at the same moment when one place is left among
+    // the waiting entries: the one that misses it is read again from its file after the load like
+    // any beyond the bound, not dropped. Each round is a new store, so the race comes back.
+    void lastWaitingPlaceTakenAtOnce() {
+        QTemporaryDir here;
+        const std::string base = QFile::encodeName(here.path()).toStdString();
+        const std::string filler = base + "/filler.bmp";
+        QVERIFY(WriteBytes(filler, "BM damaged"));
+        const auto fillerSource = ThumbnailSource(filler);
+        QVERIFY(fillerSource);
+        const std::array<std::string, 2> paths{base + "/a.bmp", base + "/b.bmp"};
+        std::array<std::optional<ThumbnailCache::Source>, 2> sources;
+        std::array<TPicture, 2> pictures;
+        // An image of the cache's largest size: copying it aside is what Add does between
+        // looking at the bound and handing the entry over.
+        QImage image(256, 256, QImage::Format_ARGB32_Premultiplied);
+        image.fill(qRgb(20, 90, 160));
+        for (size_t k = 0; k < paths.size(); ++k) {
+            QVERIFY(WriteBytes(paths[k], SolidBmp(256, 256, qRgb(20, 90, 160))));
+            sources[k] = ThumbnailSource(paths[k]);
+            QVERIFY(sources[k]);
+            pictures[k].LoadFromFile(paths[k]);
+        }
+        for (int round = 0; round < 20; ++round) {
+            for (const std::string& path : paths) ::unlink(EntryOf(path, "normal").c_str());
+            ThumbnailStore store;
+            store.Hold(true);
+            for (size_t i = 0; i + 1 < ThumbnailStore::kMaxWaiting; ++i)
+                store.AddFailure(*fillerSource);
+            std::atomic<int> ready{0};
+            const auto add = [&](size_t k) {
+                ++ready;
+                while (ready.load() < 2) std::this_thread::yield();
+                store.Add(*sources[k], *pictures[k].Graphic(), image);
+            };
+            std::thread first(add, 0);
+            std::thread second(add, 1);
+            first.join();
+            second.join();
+            store.Hold(false);
+            store.WaitIdle();
+            for (const std::string& path : paths)
+                QVERIFY2(::access(EntryOf(path, "normal").c_str(), F_OK) == 0,
+                         qPrintable(QStringLiteral("round %1: no entry for %2")
+                                        .arg(round)
+                                        .arg(QString::fromStdString(path))));
+        }
+    }
+
+    // A file beyond the waiting entries is read again once they are written, and gets its
+    // entry: whatever its modification time (one before 1970 with a fraction of a second has a
+    // whole-second time below the nanoseconds'), and a failure entry when it does not decode.
+    void readAgainBeyondTheWaitingEntries_data() {
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<long>("nanoseconds");
+        QTest::newRow("recent, fraction") << false << qint64{1'700'000'000} << 250'000'000L;
+        QTest::newRow("before 1970, whole") << false << qint64{-86'400} << 0L;
+        QTest::newRow("before 1970, fraction") << false << qint64{-1} << 500'000'000L;
+        QTest::newRow("does not decode") << true << qint64{1'700'000'000} << 0L;
+    }
+    void readAgainBeyondTheWaitingEntries() {
+        QFETCH(bool, damaged);
+        QFETCH(qint64, seconds);
+        QFETCH(long, nanoseconds);
+        QTemporaryDir here;
+        const std::string base = QFile::encodeName(here.path()).toStdString();
+        const std::string filler = base + "/filler.bmp";
+        const std::string path = base + "/beyond.bmp";
+        QVERIFY(WriteBytes(filler, "BM damaged"));
+        QVERIFY(WriteBytes(path, damaged ? "BM damaged" : SolidBmp(40, 30, qRgb(20, 90, 160))));
+        const timespec times[2] = {{static_cast<time_t>(seconds), nanoseconds},
+                                   {static_cast<time_t>(seconds), nanoseconds}};
+        QCOMPARE(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        TPicture picture;
+        if (!damaged) picture.LoadFromFile(path);
+        const auto source = ThumbnailSource(path);
+        QVERIFY(source);
+        QCOMPARE(source->mtime, seconds);
+        {
+            ThumbnailStore store;
+            store.Hold(true);
+            for (size_t i = 0; i < ThumbnailStore::kMaxWaiting; ++i)
+                store.AddFailure(*ThumbnailSource(filler));
+            if (damaged)
+                store.AddFailure(*source);
+            else
+                store.Add(*source, *picture.Graphic(), QImage());
+            store.Hold(false);
+            store.WaitIdle();
+        }
+        if (damaged) {
+            QVERIFY(Cache().IsKnownFailure(*source));
+            return;
+        }
+        const auto entry = ReadEntry(EntryOf(path, "normal"));
+        QVERIFY(entry);
+        QCOMPARE(entry->Text("Thumb::MTime"), std::optional(std::to_string(seconds)));
     }
 
     // Switched off, the cache is neither read nor written.

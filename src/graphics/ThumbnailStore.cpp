@@ -7,14 +7,17 @@
 #include <cstring>
 #include <system_error>
 
+#include "Exception.h"
 #include "FileIO.h"
 #include "Limits.h"
 #include "PixelBuffers.h"
+#include "RenditionSize.h"
 #include "TDeferredGraphic.h"
 
 namespace {
-// Entries waiting at most (each holds an image of up to 256 x 256); more are dropped.
-constexpr size_t kMaxWaiting = 256;
+// Sources kept to be read again after a load; more are dropped. A folder of thousands of photos
+// then takes minutes of idle time, not hours.
+constexpr size_t kMaxLater = 2048;
 
 // The images of the entries that wait are copied into blocks of memory that the kernel gives in
 // huge pages: a folder's backlog (up to 50 MB) then costs a few page faults instead of one per
@@ -125,11 +128,25 @@ ThumbnailProbe ProbeThumbnailCache(const std::string& path, int side) {
     return probe;
 }
 
+namespace {
+
+// The entry's image: the rendition with the picture's own proportions (a metafile's rendition
+// is bounded on each side alone).
+QImage EntryImage(const QImage& rendition, QSize size) {
+    if (!size.isValid() || size.isEmpty()) return rendition;
+    const QSize kept = size.scaled(rendition.size(), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    if (kept == rendition.size() || (rendition.size() == size)) return rendition;
+    return rendition.scaled(kept, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+}  // namespace
+
 ThumbnailStore::~ThumbnailStore() {
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
         waiting_.clear();
+        later_.clear();
     }
     wake_.notify_all();
     if (worker_.joinable()) worker_.join();
@@ -141,11 +158,19 @@ void ThumbnailStore::Add(const ThumbnailCache::Source& source, const TGraphic& g
     if (graphic.Deferred()) return;
     {
         const std::lock_guard lock(mutex_);
-        if (stopping_ || waiting_.size() >= kMaxWaiting) return;
+        if (stopping_) return;
+        if (waiting_.size() >= kMaxWaiting) {
+            Later(source);
+            return;
+        }
     }
     // The rendition stays with the picture anyway; an image of its own is copied aside.
     Push({source, image.isNull() ? graphic.Rendition() : Arena().Copy(image),
           QSize(graphic.Width(), graphic.Height())});
+}
+
+void ThumbnailStore::Later(const ThumbnailCache::Source& source) {
+    if (later_.size() < kMaxLater) later_.push_back(source);
 }
 
 void ThumbnailStore::Hold(bool held) {
@@ -163,7 +188,13 @@ void ThumbnailStore::AddFailure(const ThumbnailCache::Source& source) {
 void ThumbnailStore::Push(Entry entry) {
     {
         const std::lock_guard lock(mutex_);
-        if (stopping_ || waiting_.size() >= kMaxWaiting) return;
+        if (stopping_) return;
+        if (waiting_.size() >= kMaxWaiting) {
+            // Another load thread took the last place since Add looked, or a failure comes
+            // beyond it: the file is read again like those beyond.
+            Later(entry.source);
+            return;
+        }
         if (!worker_.joinable()) {
             try {
                 worker_ = std::thread(&ThumbnailStore::Run, this);
@@ -180,6 +211,7 @@ void ThumbnailStore::Cancel() {
     {
         const std::lock_guard lock(mutex_);
         waiting_.clear();
+        later_.clear();
     }
     Arena().Release();
     idle_.notify_all();
@@ -187,21 +219,39 @@ void ThumbnailStore::Cancel() {
 
 void ThumbnailStore::WaitIdle() {
     std::unique_lock lock(mutex_);
-    idle_.wait(lock, [&] { return waiting_.empty() && !busy_; });
+    idle_.wait(lock, [&] { return waiting_.empty() && later_.empty() && !busy_; });
 }
 
-namespace {
-
-// The entry's image: the rendition with the picture's own proportions (a metafile's rendition
-// is bounded on each side alone).
-QImage EntryImage(const QImage& rendition, QSize size) {
-    if (!size.isValid() || size.isEmpty()) return rendition;
-    const QSize kept = size.scaled(rendition.size(), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    if (kept == rendition.size() || (rendition.size() == size)) return rendition;
-    return rendition.scaled(kept, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+void ThumbnailStore::StoreFromFile(const ThumbnailCache::Source& source) {
+    const FileIdentity now = IdentityOf(source.path);
+    const auto sameFile = [&](const FileIdentity& id) {
+        // The whole seconds that stat gives, rounded down before 1970 too.
+        constexpr int64_t kNs = 1'000'000'000;
+        const int64_t seconds = id.mtimeNs / kNs - (id.mtimeNs % kNs < 0 ? 1 : 0);
+        return id.size == source.size && seconds == source.mtime;
+    };
+    // A file changed since it was listed gets its entry on its next visit.
+    if (!sameFile(now)) return;
+    TPicture picture;
+    WantEntryImage(true);
+    try {
+        picture.LoadFromFile(source.path);
+    } catch (const EInvalidGraphic&) {
+        WantEntryImage(false);
+        if (sameFile(IdentityOf(source.path))) ThumbnailCache::Instance().StoreFailure(source);
+        return;
+    } catch (...) {
+        WantEntryImage(false);
+        return;
+    }
+    const QImage image = TakeEntryImage();
+    WantEntryImage(false);
+    const TGraphic* graphic = picture.Graphic();
+    if (!graphic || !sameFile(graphic->Identity())) return;
+    const QSize size(graphic->Width(), graphic->Height());
+    ThumbnailCache::Instance().Store(
+        source, EntryImage(image.isNull() ? graphic->Rendition() : image, size), size);
 }
-
-}  // namespace
 
 void ThumbnailStore::Run() {
     // Background work: the load on every core comes first. A thread's nice value is its own on
@@ -209,24 +259,35 @@ void ThumbnailStore::Run() {
     (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
     std::unique_lock lock(mutex_);
     for (;;) {
-        // Nothing is written while held: a load on every core would pay for it. The entries
-        // beyond the bound were dropped; their files are stored on a later visit.
-        wake_.wait(lock, [&] { return stopping_ || (!waiting_.empty() && !held_); });
+        // Nothing is written while held: a load on every core would pay for it. The files
+        // beyond the waiting entries are read again once those are written.
+        wake_.wait(lock,
+                   [&] { return stopping_ || ((!waiting_.empty() || !later_.empty()) && !held_); });
         if (stopping_) break;
-        Entry entry = std::move(waiting_.front());
-        waiting_.pop_front();
         busy_ = true;
-        lock.unlock();
-        ThumbnailCache& cache = ThumbnailCache::Instance();
-        try {
-            if (entry.image.isNull())
-                cache.StoreFailure(entry.source);
-            else
-                cache.Store(entry.source, EntryImage(entry.image, entry.size), entry.size);
-        } catch (...) {
-            // An entry is a convenience: one that cannot be written is left out.
+        if (!waiting_.empty()) {
+            Entry entry = std::move(waiting_.front());
+            waiting_.pop_front();
+            lock.unlock();
+            ThumbnailCache& cache = ThumbnailCache::Instance();
+            try {
+                if (entry.image.isNull())
+                    cache.StoreFailure(entry.source);
+                else
+                    cache.Store(entry.source, EntryImage(entry.image, entry.size), entry.size);
+            } catch (...) {
+                // An entry is a convenience: one that cannot be written is left out.
+            }
+            entry = Entry{};
+        } else {
+            const ThumbnailCache::Source source = std::move(later_.front());
+            later_.pop_front();
+            lock.unlock();
+            try {
+                StoreFromFile(source);
+            } catch (...) {
+            }
         }
-        entry = Entry{};
         lock.lock();
         if (waiting_.empty()) Arena().Release();
         busy_ = false;

@@ -28,13 +28,19 @@ ThumbnailProbe ProbeThumbnailCache(const std::string& path, int side);
 
 // Writes thumbnail cache entries in the background, at low priority, one at a time: the load
 // hands over a picture as it arrives and goes on. Only the rendition is kept while an entry
-// waits, and a backlog beyond a bound is dropped (those files are stored on a later visit).
+// waits. Beyond a bound only the file's source is kept, and once the waiting entries are
+// written its picture is read again from the file to make its entry (up to a second bound; the
+// files beyond it are stored on a later visit).
 class ThumbnailStore {
   public:
     ThumbnailStore() = default;
     ~ThumbnailStore();
     ThumbnailStore(const ThumbnailStore&) = delete;
     ThumbnailStore& operator=(const ThumbnailStore&) = delete;
+
+    // Entries waiting at most (each holds an image of up to 256 x 256); beyond them only the
+    // source.
+    static constexpr size_t kMaxWaiting = 256;
 
     // The entry of a picture that loaded from the file of source, made from image (the picture
     // up to the cache's largest written size) or, when that is null, from its rendition.
@@ -44,10 +50,11 @@ class ThumbnailStore {
     // Drops the entries not yet written.
     void Cancel();
     // While held, entries wait and none is written: a folder's load comes first, and even a
-    // low-priority writer takes from it on a machine of few cores. Entries beyond the bound are
-    // dropped meanwhile.
+    // low-priority writer takes from it on a machine of few cores. Beyond the bound only the
+    // files' sources wait meanwhile.
     void Hold(bool held);
-    // Waits until every entry handed over has been written. For tests and measurements.
+    // Waits until every entry handed over has been written, those read again included. For
+    // tests and measurements.
     void WaitIdle();
 
   private:
@@ -56,13 +63,22 @@ class ThumbnailStore {
         QImage image;  // null for a failure entry
         QSize size;
     };
+    // Hands an entry to the writer; one that finds the waiting entries full is kept as Add
+    // keeps those beyond them, its file read again.
     void Push(Entry entry);
+    // Keeps source to be read again once the waiting entries are written, room permitting.
+    // Called with mutex_ held.
+    void Later(const ThumbnailCache::Source& source);
     void Run();
+    // Reads the picture of source again and writes its entry (a failure entry when it does not
+    // decode), unless the file changed.
+    static void StoreFromFile(const ThumbnailCache::Source& source);
 
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::deque<Entry> waiting_;
+    std::deque<ThumbnailCache::Source> later_;
     bool busy_ = false;
     bool stopping_ = false;
     bool held_ = false;
