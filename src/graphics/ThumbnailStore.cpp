@@ -19,10 +19,11 @@ namespace {
 // then takes minutes of idle time, not hours.
 constexpr size_t kMaxLater = 2048;
 
-// The images of the entries that wait are copied into blocks of memory that the kernel gives in
-// huge pages: a folder's backlog (up to 50 MB) then costs a few page faults instead of one per
-// 4 KiB page, which on a virtual machine can be 400 ms for 40 MB against 10 ms. The memory
-// that the images were decoded into goes back to the load, which writes into it again.
+// The images of the entries that wait are copied into big blocks of memory, which get the kind
+// of page that has proved cheaper (PixelBuffers): where that is huge pages, a folder's backlog (up
+// to 50 MB) costs a few page faults instead of one per 4 KiB page, which on a virtual machine
+// can be 400 ms for 40 MB against 10 ms. The memory that the images were decoded into goes back
+// to the load, which writes into it again.
 class EntryArena {
   public:
     // A copy of image in a block; image itself when no block can hold it.
