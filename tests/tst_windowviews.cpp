@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QPainter>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "browser/TForm1.h"
+#include "graphics/TPicture.h"
 #include "platform/MessageBox.h"
 #include "support/TestFiles.h"
 #include "support/TestPictures.h"
@@ -34,8 +36,9 @@ QByteArray SolidIcon(QColor color) {
     return b;
 }
 
-// A 100 x 100 placeable metafile that paints only its top left quarter, red, and leaves the rest.
-QByteArray QuarterMetafile() {
+// A 100 x 100 placeable metafile that paints only its top left quarter, red, and leaves the rest;
+// with a ring, a red circle's outline across the whole picture too.
+QByteArray QuarterMetafile(bool ring = false) {
     QByteArray records;
     auto rec = [&](uint16_t function, std::initializer_list<int> words) {
         QDataStream out(&records, QIODevice::Append);
@@ -49,6 +52,14 @@ QByteArray QuarterMetafile() {
     rec(0x02fc, {0, 0x00ff, 0, 0});  // a solid red brush
     rec(0x012d, {1});                // selected
     rec(0x041b, {50, 50, 0, 0});     // rectangle: bottom, right, top, left
+    if (ring) {
+        rec(0x02fa, {0, 1, 0, 0x00ff, 0});  // a solid red pen, 1 wide
+        rec(0x012d, {2});                   // selected
+        rec(0x01f0, {1});                   // the brush deleted: the circle is not filled
+        rec(0x02fc, {1, 0, 0, 0});          // a hollow brush
+        rec(0x012d, {1});                   // selected
+        rec(0x0418, {97, 97, 3, 3});        // ellipse: bottom, right, top, left
+    }
     rec(0x0000, {});                 // end
     QByteArray b;
     QDataStream out(&b, QIODevice::WriteOnly);
@@ -178,6 +189,30 @@ class TestWindowViews : public QObject {
             // The selected cell's band differs from the other's, or the check could not tell.
             QVERIFY(image.pixel(form->DrawGrid1->CellRect(0, 0).left() + 1, 10) !=
                     image.pixel(form->DrawGrid1->CellRect(1, 0).left() + 1, 10));
+        }
+    }
+
+    // A metafile smaller than its cell is drawn at the cell's size, whatever the size, again and
+    // again: what the cell shows is the picture drawn at that size, as a direct drawing gives it.
+    void aSmallMetafileFillsCellsOfEverySize() {
+        const auto graphic = TPicture::LoadGraphic("wmf", QuarterMetafile(true));
+        QVERIFY(graphic && graphic->Rendition().width() <= 100);
+        const auto draw = [&](int side, bool thumbnail) {
+            QImage canvas(side + 6, side + 6, QImage::Format_ARGB32_Premultiplied);
+            canvas.fill(Qt::blue);
+            QPainter painter(&canvas);
+            if (thumbnail)
+                graphic->DrawThumbnail(painter, QRectF(3, 3, side, side));
+            else
+                graphic->StretchDraw(painter, QRectF(3, 3, side, side));
+            return canvas;
+        };
+        for (int side : {122, 200, 122, 161, 161}) {
+            const QImage cell = draw(side, true);
+            QCOMPARE(cell, draw(side, false));
+            const int inside = 3 + side / 2 - 3;
+            QCOMPARE(cell.pixelColor(inside, inside), QColor(Qt::red));
+            QCOMPARE(cell.pixelColor(inside + 6, inside + 6), QColor(Qt::blue));
         }
     }
 

@@ -55,12 +55,42 @@ void TMetafile::DrawThumbnail(QPainter& painter, const QRectF& r) const {
     if (r.isEmpty()) return;
     const QTransform& t = painter.worldTransform();
     const QRectF device = t.mapRect(r);
+    const QSize size(qRound(device.width()), qRound(device.height()));
     const QImage rendition = Rendition();
-    if (!t.isScaling() && !t.isRotating() && qRound(device.width()) <= rendition.width() &&
-        qRound(device.height()) <= rendition.height())
-        TGraphic::StretchDraw(painter, r);
-    else
+    if (t.isScaling() || t.isRotating() || size.isEmpty()) {
         StretchDraw(painter, r);
+        return;
+    }
+    if (size.width() <= rendition.width() && size.height() <= rendition.height()) {
+        TGraphic::StretchDraw(painter, r);
+        return;
+    }
+    const QImage drawn = CellDrawing(size);
+    if (drawn.isNull()) {
+        StretchDraw(painter, r);
+        return;
+    }
+    painter.drawImage(QRectF(r.topLeft(), QSizeF(size)), drawn);
+}
+
+QImage TMetafile::CellDrawing(QSize size) const {
+    // Cells are small; a bigger drawing would hold memory for one paint's sake.
+    constexpr int64_t kKeptPixels = 512 * 512;
+    if (int64_t{size.width()} * size.height() > kKeptPixels) return QImage();
+    {
+        const std::lock_guard lock(cellMutex_);
+        if (cell_.size() == size) return cell_;
+    }
+    QImage drawn;
+    try {
+        // The same surface as the rendition's: clear where nothing is drawn.
+        drawn = Render(size, floodFills_ ? QColor(Qt::white) : QColor(Qt::transparent));
+    } catch (const std::exception&) {
+        return QImage();
+    }
+    const std::lock_guard lock(cellMutex_);
+    cell_ = drawn;
+    return drawn;
 }
 
 void TMetafile::Play(MetafileSink& sink) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <mutex>
+
 #include "../Limits.h"
 #include "../TGraphic.h"
 
@@ -17,7 +19,8 @@ class TMetafile : public TGraphic {
     bool Enhanced() const { return enhanced_; }
 
     void StretchDraw(QPainter& painter, const QRectF& r) const override;
-    // From the rendition while it is big enough; the records are played only for a bigger one.
+    // From the rendition while it is big enough. For a bigger one the records are played once
+    // at that size and the drawing kept, so that repainting a cell is a copy, not a replay.
     void DrawThumbnail(QPainter& painter, const QRectF& r) const override;
     // Writes the loaded bytes in their own form; a name ending in ".wmf" always gets a
     // placeable Windows metafile (an enhanced one is converted, a plain one gains the header).
@@ -39,9 +42,13 @@ class TMetafile : public TGraphic {
 
   private:
     QImage Render(QSize size, QColor background) const;
+    // The picture drawn at size as a thumbnail, kept for the next paint of that size.
+    QImage CellDrawing(QSize size) const;
 
     bool enhanced_ = false;
     bool floodFills_ = false;
     int width_ = 0;
     int height_ = 0;
+    mutable std::mutex cellMutex_;
+    mutable QImage cell_;
 };
