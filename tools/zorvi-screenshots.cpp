@@ -61,6 +61,11 @@ int main(int argc, char** argv) {
     form.PathDir->SetPath(folder, true);
     form.RefreshFolder();
     form.resize(760, 480);
+    // The folder loads in the background: the grid is taken once every picture has arrived.
+    QElapsedTimer loading;
+    loading.start();
+    while (form.Loading() && loading.elapsed() < 60'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     bool ok = Save(&form, out, "screenshot-grid.png");
     form.FileListBox1->SetItemIndex(form.FileListBox1->Count() / 2);
     form.mnuSelectClick(nullptr);
