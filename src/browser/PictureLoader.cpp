@@ -32,22 +32,18 @@ std::unique_ptr<TPicture> LoadOne(const std::string& path,
     if (path.empty()) return nullptr;
     auto picture = std::make_unique<TPicture>();
     // The rendition's maker keeps an image of the size the cache takes.
-    WantEntryImage(source && store);
+    const EntryImageWish wish(source && store);
     try {
         picture->LoadFromFile(path);
     } catch (const std::bad_alloc&) {
-        WantEntryImage(false);
         throw;
     } catch (const EInvalidGraphic&) {
-        WantEntryImage(false);
         if (source && store) store->AddFailure(*source);
         return nullptr;
     } catch (...) {
-        WantEntryImage(false);
         return nullptr;
     }
     const QImage entry = TakeEntryImage();
-    WantEntryImage(false);
     if (source && store && picture->Graphic()) store->Add(*source, *picture->Graphic(), entry);
     return picture;
 }

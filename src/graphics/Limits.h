@@ -14,6 +14,9 @@ inline constexpr uint32_t kMaxSide = 1u << 17;
 inline constexpr uint64_t kMaxFileSize = uint64_t{1} << 30;
 // Longest side of the reduced rendition that a picture keeps for drawing small.
 inline constexpr int kRenditionSide = 256;
+// A picture drawn at a cell's size is kept for the next paint up to this many pixels: bigger
+// drawings would hold memory for one paint's sake.
+inline constexpr int64_t kKeptScaledPixels = 512 * 512;
 // Full-size pixels kept for pictures drawn at or near full size (bytes, all pictures together).
 inline constexpr uint64_t kFullPixelCacheBytes = uint64_t{384} << 20;
 

@@ -28,16 +28,16 @@ void Unmap(void* info) {
 // be had in huge pages where those are the cheaper kind; the room around it is given back at
 // once.
 uchar* MapAligned(size_t bytes, Mapping& out, bool inHugePages) {
-    const size_t page = HugePageBytes();
-    if (bytes > SIZE_MAX - 2 * page) return nullptr;
-    const size_t size = (bytes + page - 1) / page * page;
+    const size_t hugePage = HugePageBytes();
+    if (bytes > SIZE_MAX - 2 * hugePage) return nullptr;
+    const size_t size = (bytes + hugePage - 1) / hugePage * hugePage;
     void* raw =
-        ::mmap(nullptr, size + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ::mmap(nullptr, size + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) return nullptr;
     const uintptr_t begin = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t aligned = (begin + page - 1) & ~(uintptr_t{page} - 1);
+    const uintptr_t aligned = (begin + hugePage - 1) & ~(uintptr_t{hugePage} - 1);
     if (aligned > begin) ::munmap(raw, aligned - begin);
-    const uintptr_t end = begin + size + page;
+    const uintptr_t end = begin + size + hugePage;
     if (end > aligned + size)
         ::munmap(reinterpret_cast<void*>(aligned + size), end - aligned - size);
     out = {reinterpret_cast<void*>(aligned), size};

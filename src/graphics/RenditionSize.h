@@ -24,3 +24,12 @@ bool EntryImageWanted();
 void OfferEntryImage(const QImage& decoded);
 // The image kept on this thread, handed over once; null when none was made.
 QImage TakeEntryImage();
+
+// Asks for the entry image on this thread for as long as it lives, whatever way the load ends.
+class EntryImageWish {
+  public:
+    explicit EntryImageWish(bool wanted) { WantEntryImage(wanted); }
+    ~EntryImageWish() { WantEntryImage(false); }
+    EntryImageWish(const EntryImageWish&) = delete;
+    EntryImageWish& operator=(const EntryImageWish&) = delete;
+};

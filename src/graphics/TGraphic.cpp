@@ -10,10 +10,6 @@
 #include "PixelCache.h"
 #include "RenditionSize.h"
 
-namespace {
-constexpr int64_t kKeptScaledPixels = 512 * 512;
-}
-
 TGraphic::TGraphic(QByteArray bytes) : bytes_(std::move(bytes)) {}
 
 TGraphic::~TGraphic() {
@@ -72,7 +68,7 @@ QImage TGraphic::ScaledTo(QSize size) const {
                         ? source
                         : source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     // Only small renditions are kept: a picture drawn at full size must not pin its full pixels.
-    if (int64_t{size.width()} * size.height() <= kKeptScaledPixels) {
+    if (int64_t{size.width()} * size.height() <= Limits::kKeptScaledPixels) {
         std::lock_guard lock(scaledMutex_);
         scaled_ = scaled;
     }

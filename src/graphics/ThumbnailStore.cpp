@@ -224,31 +224,26 @@ void ThumbnailStore::WaitIdle() {
 }
 
 void ThumbnailStore::StoreFromFile(const ThumbnailCache::Source& source) {
-    const FileIdentity now = IdentityOf(source.path);
-    const auto sameFile = [&](const FileIdentity& id) {
-        // The whole seconds that stat gives, rounded down before 1970 too.
-        constexpr int64_t kNs = 1'000'000'000;
-        const int64_t seconds = id.mtimeNs / kNs - (id.mtimeNs % kNs < 0 ? 1 : 0);
-        return id.size == source.size && seconds == source.mtime;
-    };
-    // A file changed since it was listed gets its entry on its next visit.
-    if (!sameFile(now)) return;
+    // A file changed since it was listed gets its entry on its next visit. It is looked at as
+    // its source was made (whole seconds as stat gives them), then as a whole identity.
+    struct stat st;
+    if (::stat(source.path.c_str(), &st) != 0 || st.st_mtim.tv_sec != source.mtime ||
+        static_cast<int64_t>(st.st_size) != source.size)
+        return;
+    const FileIdentity listed = IdentityFrom(st);
     TPicture picture;
-    WantEntryImage(true);
+    const EntryImageWish wish(true);
     try {
         picture.LoadFromFile(source.path);
     } catch (const EInvalidGraphic&) {
-        WantEntryImage(false);
-        if (sameFile(IdentityOf(source.path))) ThumbnailCache::Instance().StoreFailure(source);
+        if (IdentityOf(source.path) == listed) ThumbnailCache::Instance().StoreFailure(source);
         return;
     } catch (...) {
-        WantEntryImage(false);
         return;
     }
     const QImage image = TakeEntryImage();
-    WantEntryImage(false);
     const TGraphic* graphic = picture.Graphic();
-    if (!graphic || !sameFile(graphic->Identity())) return;
+    if (!graphic || !(graphic->Identity() == listed)) return;
     const QSize size(graphic->Width(), graphic->Height());
     ThumbnailCache::Instance().Store(
         source, EntryImage(image.isNull() ? graphic->Rendition() : image, size), size);

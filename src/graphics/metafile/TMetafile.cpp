@@ -74,9 +74,7 @@ void TMetafile::DrawThumbnail(QPainter& painter, const QRectF& r) const {
 }
 
 QImage TMetafile::CellDrawing(QSize size) const {
-    // Cells are small; a bigger drawing would hold memory for one paint's sake.
-    constexpr int64_t kKeptPixels = 512 * 512;
-    if (int64_t{size.width()} * size.height() > kKeptPixels) return QImage();
+    if (int64_t{size.width()} * size.height() > Limits::kKeptScaledPixels) return QImage();
     {
         const std::lock_guard lock(cellMutex_);
         if (cell_.size() == size) return cell_;
