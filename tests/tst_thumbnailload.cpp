@@ -217,6 +217,35 @@ class TestThumbnailLoad : public QObject {
         QCOMPARE(loaded.Graphic()->Bytes(), ReadFileBytes(path));
     }
 
+    // Where only the normal entry is there (a file manager's), it serves every cell it covers:
+    // a square picture's 128 x 128 fills a 128-pixel cell, a 4:3 one's 128 x 96 a 96-pixel one.
+    // Where both are there, a cell the normal one does not cover takes the large one.
+    void normalEntryAloneServesTheCellsItCovers_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<bool>("largeKept");
+        QTest::addColumn<QSize>("drawn");
+        QTest::newRow("square, 128 cell") << QSize(400, 400) << 128 << false << QSize(128, 128);
+        QTest::newRow("4:3, 96 cell") << QSize(400, 300) << 96 << false << QSize(128, 96);
+        QTest::newRow("4:3, 128 cell, both there")
+            << QSize(400, 300) << 128 << true << QSize(256, 192);
+    }
+    void normalEntryAloneServesTheCellsItCovers() {
+        QFETCH(QSize, size);
+        QFETCH(int, side);
+        QFETCH(bool, largeKept);
+        QFETCH(QSize, drawn);
+        const std::string path = Path("alone.bmp");
+        QVERIFY(WriteBytes(path, SolidBmp(size.width(), size.height(), qRgb(90, 20, 160))));
+        SetMtime(path, 1'650'000'000 + side);
+        QCOMPARE(VisitFiles({path}, side).opened, std::vector<std::string>{path});
+        if (!largeKept) QCOMPARE(::unlink(EntryOf(path, "large").c_str()), 0);
+        const Visit again = VisitFiles({path}, side);
+        QVERIFY(again.opened.empty());
+        QVERIFY(again.pictures.at(0) && again.pictures[0]->Deferred());
+        QCOMPARE(again.pictures[0]->Graphic()->Rendition().size(), drawn);
+    }
+
     // An entry that no longer stands for the file (another modification time), or that is not
     // a whole PNG, is passed over without a word: the file is loaded and its entry written anew.
     void entryNotForTheFileIsReplaced_data() {
