@@ -13,6 +13,7 @@
 #include <QWindow>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -41,14 +42,20 @@ double Since(Clock::time_point start, Clock::time_point end = Clock::now()) {
     return std::chrono::duration<double>(end - start).count();
 }
 
-// Runs the event loop until done() or the timeout; a 1 ms timer wakes it, so that it waits
-// without spinning on a core that the program's own threads may need.
+// Runs the event loop until done() or the timeout. What done() looks at changes only in events
+// (paints, arrivals, exposure), so the loop sleeps between them; one timer wakes it at the
+// deadline. A periodic timer here would wake the window's thread on every tick and take the
+// cores from the load being measured.
 bool RunUntil(const std::function<bool()>& done, double seconds) {
-    QTimer tick;
-    tick.start(1);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
     const auto start = Clock::now();
     while (!done()) {
-        if (Since(start) > seconds) return false;
+        const double left = seconds - Since(start);
+        if (left < 0) return false;
+        // Set again after each wake: a timer may fire a little early.
+        if (!deadline.isActive()) deadline.start(static_cast<int>(std::ceil(left * 1000)) + 1);
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
