@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Limits.h"
+#include "ScaleDown.h"
 
 namespace {
 std::atomic<int> needWidth{0};
@@ -51,7 +52,7 @@ void OfferEntryImage(const QImage& decoded) {
         return;
     }
     const QSize size = decoded.size().scaled(side, side, Qt::KeepAspectRatio).expandedTo({1, 1});
-    entryImage = decoded.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    entryImage = ScaleDown(decoded, size);
 }
 
 QImage TakeEntryImage() {

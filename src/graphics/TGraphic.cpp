@@ -9,6 +9,7 @@
 #include "Limits.h"
 #include "PixelCache.h"
 #include "RenditionSize.h"
+#include "ScaleDown.h"
 
 TGraphic::TGraphic(QByteArray bytes) : bytes_(std::move(bytes)) {}
 
@@ -50,7 +51,7 @@ void TGraphic::SetRenditionFrom(const QImage& decoded) {
     }
     QSize size = decoded.size().scaled(side, side, Qt::KeepAspectRatio);
     size = size.expandedTo(QSize(1, 1));
-    rendition_ = decoded.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    rendition_ = ScaleDown(decoded, size);
 }
 
 QImage TGraphic::ScaledTo(QSize size) const {
