@@ -183,13 +183,6 @@ class TestFileBytes : public QObject {
         for (int i = 0; i < 4; ++i) chooser.Report(true, 1 << 20, 0.0001);
         QVERIFY(chooser.PreferHuge());
         QCOMPARE(count(), static_cast<int>(FreshPageChooser::kTrialEvery) - 1);
-        // About the same cost is not enough: small pages then.
-        FreshPageChooser close;
-        close.Report(false, 1 << 20, 0.001);
-        close.Report(true, 1 << 20, 0.0009);
-        QVERIFY(!close.PreferHuge());
-        close.Report(true, 1 << 20, 0.0002);
-        QVERIFY(close.PreferHuge());
     }
 
     // A big file's bytes begin on a huge page boundary when huge pages are the cheaper kind, as

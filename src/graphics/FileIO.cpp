@@ -100,28 +100,24 @@ bool FreshPageChooser::ChooseHuge() {
     const std::lock_guard lock(mutex_);
     if (nsPerByte_[1] < 0) return true;
     if (nsPerByte_[0] < 0) return false;
-    const bool preferHuge = HugeCheaper();
+    const bool preferHuge = nsPerByte_[1] < nsPerByte_[0];
     return ++choices_ % kTrialEvery == 0 ? !preferHuge : preferHuge;
 }
 
 bool FreshPageChooser::PreferHuge() const {
     const std::lock_guard lock(mutex_);
-    return nsPerByte_[1] < 0 || nsPerByte_[0] < 0 || HugeCheaper();
-}
-
-bool FreshPageChooser::HugeCheaper() const {
-    return nsPerByte_[1] < kHugeMargin * nsPerByte_[0];
+    return nsPerByte_[1] < 0 || nsPerByte_[0] < 0 || nsPerByte_[1] < nsPerByte_[0];
 }
 
 void FreshPageChooser::Report(bool huge, size_t bytes, double seconds) {
     if (bytes == 0 || !(seconds >= 0)) return;
     const double sample = seconds * 1e9 / static_cast<double>(bytes);
     const std::lock_guard lock(mutex_);
-    const bool before = HugeCheaper();
+    const bool before = nsPerByte_[1] < nsPerByte_[0];
     double& mean = nsPerByte_[huge ? 1 : 0];
     // A moving mean: one slow read (a file not in the page cache) does not decide alone.
     mean = mean < 0 ? sample : 0.7 * mean + 0.3 * sample;
-    const bool after = HugeCheaper();
+    const bool after = nsPerByte_[1] < nsPerByte_[0];
     if (nsPerByte_[0] >= 0 && nsPerByte_[1] >= 0 && (before != after || mean == sample))
         qCInfo(lcGraphics, "fresh memory: %s pages preferred (%.2f ns a byte in huge pages, "
                            "%.2f in small ones)",

@@ -61,15 +61,7 @@ class FreshPageChooser {
     // The cost of a buffer of the given kind: seconds to write bytes of fresh memory.
     void Report(bool huge, size_t bytes, double seconds);
 
-    // Huge pages are taken only when clearly cheaper: where both kinds cost about the same,
-    // small pages, whose cost varies less (fresh huge pages that the host must back first can
-    // cost several times their usual price, which a picture being shown would wait for).
-    static constexpr double kHugeMargin = 0.75;
-
   private:
-    // Called with mutex_ held; both kinds measured.
-    bool HugeCheaper() const;
-
     mutable std::mutex mutex_;
     double nsPerByte_[2] = {-1, -1};  // small pages, huge pages; negative: not measured
     unsigned choices_ = 0;
