@@ -173,13 +173,15 @@ std::string ThumbnailCache::FailurePath(const std::string& uri) const {
 }
 
 std::optional<ThumbnailCache::Thumbnail> ThumbnailCache::Lookup(const Source& source,
-                                                                int wantedSide) const {
+                                                                int wantedSide,
+                                                                int mostSide) const {
     if (!Enabled()) return std::nullopt;
     const std::string uri = FileUri(source.path);
     // The same name in every size's folder.
     const std::string name = EntryName(uri);
     for (const Flavour& flavour : kFlavours) {
         if (flavour.side < wantedSide) continue;
+        if (flavour.side > mostSide) break;
         const auto entry =
             ReadValidEntry(root_ + "/" + flavour.folder + "/" + name, uri, source, flavour.side);
         if (!entry) continue;

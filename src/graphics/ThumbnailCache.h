@@ -4,6 +4,7 @@
 #include <QSize>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -52,8 +53,10 @@ class ThumbnailCache {
     // The entry for source whose longest side serves wantedSide pixels: from the smallest size
     // folder that reaches it, larger ones after. None when no entry there is valid for the file
     // as it is now (missing, made for another URI, modification time or size, or not a readable
-    // PNG). The image is ARGB32 premultiplied, not larger than its folder's size.
-    std::optional<Thumbnail> Lookup(const Source& source, int wantedSide) const;
+    // PNG). The image is ARGB32 premultiplied, not larger than its folder's size. Folders
+    // beyond mostSide pixels are not looked in.
+    std::optional<Thumbnail> Lookup(const Source& source, int wantedSide,
+                                    int mostSide = std::numeric_limits<int>::max()) const;
 
     // Writes the normal and large entries for source from image, the picture drawn with its
     // longest side at least as long as the entry's, or drawn whole (image's size is

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <limits>
 #include <system_error>
 
 #include "Exception.h"
@@ -109,12 +110,15 @@ ThumbnailProbe ProbeThumbnailCache(const std::string& path, int side) {
     }
     // A normal entry (128 on its longer side) of a picture in the usual proportions, 4:3 or
     // longer, is 96 or less on its shorter side: for cells bigger than that, the larger entry
-    // is looked up first, so that the smaller one is not decoded in vain.
+    // is looked up first, so that the smaller one is not decoded in vain; then only the normal
+    // one is left to look at.
     constexpr int kNormalSide = 128;
+    const bool largerFirst = side > kNormalSide * 3 / 4 && side <= kNormalSide;
     std::optional<ThumbnailCache::Thumbnail> found;
-    if (side > kNormalSide * 3 / 4 && side <= kNormalSide)
-        found = cache.Lookup(*probe.source, kNormalSide + 1);
-    if (!found) found = cache.Lookup(*probe.source, side);
+    if (largerFirst) found = cache.Lookup(*probe.source, kNormalSide + 1);
+    if (!found)
+        found = cache.Lookup(*probe.source, side,
+                             largerFirst ? kNormalSide : std::numeric_limits<int>::max());
     if (!found) return probe;
     // A cell is filled in both directions: an entry whose shorter side falls short of it (a
     // landscape photo's 128 x 96 for a cell of 122) gives way to a larger one that covers it.
