@@ -75,11 +75,14 @@ Taps MakeTaps(int from, int to) {
 }
 
 // One output row of the first pass: the covered source rows of bytes, weighed, into 16-bit
-// channels with kFractionBits of fraction.
-void Down(const QImage& image, const Taps& down, int y, int bytes, int16_t* out) {
+// channels with kFractionBits of fraction. src is room for the rows' addresses.
+void Down(const QImage& image, const Taps& down, int y, int bytes, int16_t* out,
+          std::vector<const uchar*>& src) {
     const int16_t* share = down.share.data() + 2 * down.start[y];
     const int* index = down.index.data() + 2 * down.start[y];
     const int pairs = down.pairs[y];
+    src.resize(static_cast<size_t>(2 * pairs));
+    for (int k = 0; k < 2 * pairs; ++k) src[k] = image.constScanLine(index[k]);
     int i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
@@ -87,10 +90,8 @@ void Down(const QImage& image, const Taps& down, int y, int bytes, int16_t* out)
     for (; i + 16 <= bytes; i += 16) {
         __m128i acc[4] = {zero, zero, zero, zero};
         for (int k = 0; k < pairs; ++k) {
-            const __m128i a = _mm_loadu_si128(
-                reinterpret_cast<const __m128i*>(image.constScanLine(index[2 * k]) + i));
-            const __m128i b = _mm_loadu_si128(
-                reinterpret_cast<const __m128i*>(image.constScanLine(index[2 * k + 1]) + i));
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src[2 * k] + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src[2 * k + 1] + i));
             const __m128i w = _mm_set1_epi32(static_cast<int>(
                 uint32_t(uint16_t(share[2 * k])) | uint32_t(uint16_t(share[2 * k + 1])) << 16));
             const __m128i alo = _mm_unpacklo_epi8(a, zero), ahi = _mm_unpackhi_epi8(a, zero);
@@ -109,8 +110,7 @@ void Down(const QImage& image, const Taps& down, int y, int bytes, int16_t* out)
     for (; i < bytes; ++i) {
         int32_t acc = 0;
         for (int k = 0; k < pairs; ++k)
-            acc += share[2 * k] * image.constScanLine(index[2 * k])[i] +
-                   share[2 * k + 1] * image.constScanLine(index[2 * k + 1])[i];
+            acc += share[2 * k] * src[2 * k][i] + share[2 * k + 1] * src[2 * k + 1][i];
         out[i] = static_cast<int16_t>((acc + (1 << (kShareBits - kFractionBits - 1))) >>
                                       (kShareBits - kFractionBits));
     }
@@ -166,8 +166,9 @@ QImage ScaleDown(const QImage& image, QSize size) {
     const Taps across = MakeTaps(image.width(), size.width());
     const int bytes = 4 * image.width();
     std::vector<int16_t> row(static_cast<size_t>(bytes));
+    std::vector<const uchar*> src;
     for (int y = 0; y < size.height(); ++y) {
-        Down(image, down, y, bytes, row.data());
+        Down(image, down, y, bytes, row.data(), src);
         Across(row.data(), across, size.width(), out.scanLine(y));
     }
     return out;
