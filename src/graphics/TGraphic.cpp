@@ -56,10 +56,7 @@ void TGraphic::SetRenditionFrom(const QImage& decoded) {
 
 QImage TGraphic::ScaledTo(QSize size) const {
     if (size.isEmpty()) return QImage();
-    {
-        std::lock_guard lock(scaledMutex_);
-        if (scaled_.size() == size) return scaled_;
-    }
+    if (QImage kept = KeptDrawing(size); !kept.isNull()) return kept;
     // The rendition is enough as long as it is not enlarged.
     QImage source = (size.width() <= rendition_.width() && size.height() <= rendition_.height())
                         ? rendition_
@@ -68,12 +65,20 @@ QImage TGraphic::ScaledTo(QSize size) const {
     QImage scaled = source.size() == size
                         ? source
                         : source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    // Only small renditions are kept: a picture drawn at full size must not pin its full pixels.
-    if (int64_t{size.width()} * size.height() <= Limits::kKeptScaledPixels) {
-        std::lock_guard lock(scaledMutex_);
-        scaled_ = scaled;
-    }
+    KeepDrawing(scaled);
     return scaled;
+}
+
+QImage TGraphic::KeptDrawing(QSize size) const {
+    std::lock_guard lock(scaledMutex_);
+    return scaled_.size() == size ? scaled_ : QImage();
+}
+
+void TGraphic::KeepDrawing(const QImage& drawn) const {
+    // Only small drawings are kept: a picture drawn at full size must not pin its full pixels.
+    if (int64_t{drawn.width()} * drawn.height() > Limits::kKeptScaledPixels) return;
+    std::lock_guard lock(scaledMutex_);
+    scaled_ = drawn;
 }
 
 void TGraphic::StretchDraw(QPainter& painter, const QRectF& r) const {

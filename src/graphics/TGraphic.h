@@ -78,6 +78,11 @@ class TGraphic {
     // Keeps freshly decoded full pixels in the cache, so that the first full draw needs no decode.
     void OfferFullImage(const QImage& full) const;
 
+    // The picture drawn at one size, kept for the next paint of that size (one drawing a
+    // picture, up to Limits::kKeptScaledPixels): null when the kept one is of another size.
+    QImage KeptDrawing(QSize size) const;
+    void KeepDrawing(const QImage& drawn) const;
+
   private:
     QByteArray bytes_;
     std::string path_;

@@ -75,10 +75,7 @@ void TMetafile::DrawThumbnail(QPainter& painter, const QRectF& r) const {
 
 QImage TMetafile::CellDrawing(QSize size) const {
     if (int64_t{size.width()} * size.height() > Limits::kKeptScaledPixels) return QImage();
-    {
-        const std::lock_guard lock(cellMutex_);
-        if (cell_.size() == size) return cell_;
-    }
+    if (QImage kept = KeptDrawing(size); !kept.isNull()) return kept;
     QImage drawn;
     try {
         // The same surface as the rendition's: clear where nothing is drawn.
@@ -86,8 +83,7 @@ QImage TMetafile::CellDrawing(QSize size) const {
     } catch (const std::exception&) {
         return QImage();
     }
-    const std::lock_guard lock(cellMutex_);
-    cell_ = drawn;
+    KeepDrawing(drawn);
     return drawn;
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <mutex>
-
 #include "../Limits.h"
 #include "../TGraphic.h"
 
@@ -49,6 +47,4 @@ class TMetafile : public TGraphic {
     bool floodFills_ = false;
     int width_ = 0;
     int height_ = 0;
-    mutable std::mutex cellMutex_;
-    mutable QImage cell_;
 };
