@@ -6,10 +6,13 @@
 #include <QPainter>
 #include <QtTest>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
+#include "graphics/Background.h"
 #include "graphics/Exception.h"
 #include "graphics/Limits.h"
+#include "graphics/PixelCache.h"
 #include "graphics/TPicture.h"
 #include "graphics/jpeg/TJPEGImage.h"
 
@@ -320,6 +323,25 @@ class TestGraphicsJpeg : public QObject {
         } else {
             QVERIFY_THROWS_EXCEPTION(EInvalidGraphic, TJPEGImage{bytes});
         }
+    }
+
+    // Background work told to stop ends its decode, and nothing of it is kept: the picture
+    // decodes in full when it is asked for again. Work not told to stop is not held back.
+    void stoppedBackgroundDecodeKeepsNothing() {
+        const QByteArray bytes = Corpus("image-rs/images/progressive/3.jpg");
+        PixelCache::Instance().Clear();
+        const TJPEGImage picture(bytes);
+        std::atomic<bool> stop{true};
+        {
+            const Background::Scope background(&stop);
+            QVERIFY_THROWS_EXCEPTION(EInvalidGraphic, TJPEGImage::Decode(bytes));
+            QVERIFY(picture.FullImage().isNull());
+            stop = false;
+            QCOMPARE(TJPEGImage::Decode(bytes).size(), QSize(650, 470));
+            stop = true;
+        }
+        QVERIFY(!Background::StopRequested());
+        QCOMPARE(picture.FullImage().size(), QSize(650, 470));
     }
 
     // Width and height are the full size, whatever the rendition.

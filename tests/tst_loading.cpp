@@ -6,16 +6,20 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <atomic>
 #include <mutex>
 #include <thread>
 
 #include "browser/PictureLoader.h"
 #include "browser/TForm1.h"
+#include "graphics/Background.h"
+#include "graphics/Exception.h"
 #include "graphics/PixelCache.h"
 #include "graphics/ThumbnailCache.h"
 #include "platform/TApplication.h"
@@ -107,6 +111,38 @@ std::vector<std::unique_ptr<TPicture>> LoadAll(const std::vector<std::string>& p
         [&](size_t) { finished = true; });
     if (!QTest::qWaitFor([&] { return finished; }, 600'000)) pictures.clear();
     return pictures;
+}
+
+// A big picture whose decode lasts until it is released, or until background work is told to
+// stop.
+class SlowGraphic : public TGraphic {
+  public:
+    SlowGraphic() : TGraphic(QByteArray()) {}
+    int Width() const override { return 4000; }
+    int Height() const override { return 3000; }
+    mutable std::atomic<int> started{0};
+    mutable std::atomic<bool> stopped{false};
+    std::atomic<bool> release{false};
+
+  protected:
+    QImage DecodeFull() const override {
+        ++started;
+        while (!release) {
+            if (Background::StopRequested()) {
+                stopped = true;
+                throw EInvalidGraphic("stopped");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        QImage image(8, 6, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        return image;
+    }
+};
+
+bool Cached(const TGraphic& graphic) {
+    QImage image;
+    return PixelCache::Instance().Find(&graphic, image);
 }
 
 }  // namespace
@@ -396,6 +432,44 @@ class TestLoading : public QObject {
         PixelCache::Instance().Clear();
         form->MoveSelection(3);
         QCOMPARE(form->readAhead.Requests(), requests + 1);
+    }
+
+    // A picture shown stops the read-ahead of any other, started or queued, and keeps nothing
+    // of it; the read-ahead of the picture shown goes on, and a new request decodes afresh.
+    void readAheadGivesWayToThePictureShown() {
+        PixelCache::Instance().Clear();
+        ReadAhead ahead;
+        const auto next = std::make_shared<SlowGraphic>();
+        const auto queued = std::make_shared<SlowGraphic>();
+        const auto other = std::make_shared<SlowGraphic>();
+        // A decode that was never stopped ends with the test, not in the worker's join.
+        const auto releaseAll = qScopeGuard([&] {
+            for (const auto& g : {next, queued, other}) g->release = true;
+        });
+        ahead.Request(next);
+        QTRY_COMPARE(next->started.load(), 1);
+        ahead.GiveWay(next.get());
+        QTest::qWait(30);
+        QVERIFY(!next->stopped);
+
+        ahead.Request(queued);
+        ahead.GiveWay(other.get());
+        QTRY_VERIFY(next->stopped);
+        QTest::qWait(30);
+        QCOMPARE(queued->started.load(), 0);
+
+        // Nothing was kept of the stopped decode: the picture is decoded again.
+        next->release = true;
+        ahead.Request(next);
+        ahead.WaitIdle();
+        QCOMPARE(next->started.load(), 2);
+        QVERIFY(Cached(*next));
+
+        // A folder change stops it too.
+        ahead.Request(other);
+        QTRY_COMPARE(other->started.load(), 1);
+        ahead.Cancel();
+        QTRY_VERIFY(other->stopped);
     }
 
     // A folder change while a picture is being read ahead frees it once the decode is done.

@@ -5,6 +5,7 @@
 
 #include <system_error>
 
+#include "graphics/Background.h"
 #include "graphics/PixelCache.h"
 
 ReadAhead::~ReadAhead() {
@@ -44,10 +45,16 @@ bool ReadAhead::StartWorker() {
 }
 
 void ReadAhead::Cancel() {
+    GiveWay(nullptr);
+}
+
+void ReadAhead::GiveWay(const TGraphic* shown) {
     std::shared_ptr<const TGraphic> dropped;
     {
         const std::lock_guard lock(mutex_);
-        dropped = std::move(pending_);
+        if (pending_.get() != shown) dropped = std::move(pending_);
+        // The picture being decoded is the one shown: the show waits for that decode instead.
+        if (busy_ && running_ != shown) stop_ = true;
     }
     idle_.notify_all();
 }
@@ -61,12 +68,15 @@ void ReadAhead::Run() {
     // Background work: a folder loading on every core comes first. A thread's nice value is
     // its own on Linux; a refusal leaves it at the usual priority.
     (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+    const Background::Scope background(&stop_);
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [&] { return stopping_ || pending_; });
         if (stopping_) break;
         std::shared_ptr<const TGraphic> graphic = std::move(pending_);
         busy_ = true;
+        running_ = graphic.get();
+        stop_ = false;
         lock.unlock();
         // FullImage keeps what it decodes in the cache and swallows a decode failure.
         try {
@@ -76,6 +86,7 @@ void ReadAhead::Run() {
         graphic.reset();
         lock.lock();
         busy_ = false;
+        running_ = nullptr;
         idle_.notify_all();
     }
     busy_ = false;

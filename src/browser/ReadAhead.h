@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -11,7 +12,7 @@
 // showing it next needs no decode. Used from the UI thread. One worker thread, asleep while
 // there is nothing to do; a new request replaces one not yet started. The job holds its own
 // reference to the picture, so a folder change or a freed picture never pulls the pixels from
-// under it.
+// under it. It gives way to a picture the user asks for (GiveWay).
 class ReadAhead {
   public:
     ReadAhead() = default;
@@ -21,8 +22,11 @@ class ReadAhead {
 
     // Queues the picture unless its full pixels are cached already. Never waits for a decode.
     void Request(std::shared_ptr<const TGraphic> graphic);
-    // Drops the request not yet started; a decode under way finishes into the cache.
+    // Drops the request not yet started and stops a decode under way. Never waits.
     void Cancel();
+    // Before the picture shown is decoded: the work for any other picture stops, a decode
+    // under way included, so that the two do not share the machine. Never waits.
+    void GiveWay(const TGraphic* shown);
     // Waits until no request is pending or under way. For tests.
     void WaitIdle();
     // Requests queued so far. For tests.
@@ -36,6 +40,8 @@ class ReadAhead {
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::shared_ptr<const TGraphic> pending_;
+    const TGraphic* running_ = nullptr;
+    std::atomic<bool> stop_{false};
     bool busy_ = false;
     bool stopping_ = false;
     int requests_ = 0;

@@ -32,6 +32,7 @@ void TForm1::ShowSelectedPicture() {
     } else {
         picture = LoadedPictureFor(index);
     }
+    readAhead.GiveWay(picture ? picture->Graphic() : nullptr);
     if (picture) {
         Image1->SetPicture(*picture);
         if (Image1->Picture().Width() > 0) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Background.h"
 #include "Exception.h"
 #include "GraphicsLog.h"
 #include "Limits.h"
@@ -149,8 +151,12 @@ void AdviseFreshMemory(void* data, size_t size, bool huge) {
     const uintptr_t mask = static_cast<uintptr_t>(page) - 1;
     const uintptr_t begin = (at + mask) & ~mask;
     const uintptr_t end = (at + size) & ~mask;
-    if (end > begin)
-        (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    // In steps, so that background work told to stop stops here too: faulting 48 MB can take
+    // longer than decoding into it.
+    constexpr uintptr_t kStep = uintptr_t{4} << 20;
+    for (uintptr_t from = begin; from < end && !Background::StopRequested(); from += kStep)
+        (void)::madvise(reinterpret_cast<void*>(from), std::min(kStep, end - from),
+                        MADV_POPULATE_WRITE);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "Background.h"
 #include "FileIO.h"
 
 namespace {
@@ -122,7 +123,8 @@ QImage NewImage(int width, int height, QImage::Format format) {
     }
     Mapping mapping{};
     uchar* data = nullptr;
-    if (bytes >= kSpareWorthIt) {
+    // The ready buffer is kept for the picture the user waits for.
+    if (bytes >= kSpareWorthIt && !Background::Active()) {
         const size_t huge = HugePageBytes();
         if (TheSpare().Take((static_cast<size_t>(bytes) + huge - 1) / huge * huge, mapping))
             data = static_cast<uchar*>(mapping.data);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../Background.h"
 #include "../Limits.h"
 
 // No object with a destructor may live in any function of this file: a fatal libjpeg error
@@ -48,6 +49,7 @@ void Progress(j_common_ptr common) {
     auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
     JpegSession* session = SessionOf(common);
     if (cinfo->input_scan_number > Limits::kMaxJpegScans) Abort(session, "too many scans");
+    if (Background::StopRequested()) Abort(session, "stopped: the picture is no longer wanted");
     if (cinfo->input_scan_number != session->lastScan ||
         cinfo->input_iMCU_row != session->lastRow) {
         session->lastScan = cinfo->input_scan_number;
