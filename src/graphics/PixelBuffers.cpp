@@ -49,8 +49,9 @@ uchar* MapAligned(size_t bytes, Mapping& out, bool inHugePages) {
 // One buffer made ready in the background for the next big picture of the same size. A virtual
 // machine's host may take back the memory a process frees (in this project's machine a 12 MP
 // picture's 48 MB cost about 200 ms of faults on first write, huge pages or not), so the buffer
-// for the picture after the one just shown is written once, off the window's thread, before it
-// is needed. Its pages are zero, as fresh ones are.
+// for the next picture the user waits for is written once, off the window's thread, before it
+// is needed; background work (a read-ahead) never takes it. Its pages are zero, as fresh ones
+// are.
 class Spare {
   public:
     // The ready buffer of exactly size bytes (a huge page multiple), if there is one.
