@@ -606,8 +606,30 @@ class TestThumbnailLoad : public QObject {
         QVERIFY(form->PictureAt(0)->Deferred());
         QVERIFY(form->keptBytes <= uint64_t(LoadSettings::memoryBudget));
 
+        // The one after it is read ahead from its file: shown next, it is that read. Its pixels
+        // are changed meanwhile under the same identity, which a read at the show would find.
+        QVERIFY(form->PictureAt(8)->Deferred());
+        form->readAhead.WaitIdle();
+        const std::string p8 = base + "/p8.bmp";
+        struct stat before;
+        QCOMPARE(::stat(p8.c_str(), &before), 0);
+        QVERIFY(WriteBytes(p8, SolidBmp(300, 200, Qt::white)));
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, p8.c_str(), times, 0), 0);
+        QVERIFY(IdentityOf(p8) == form->PictureAt(8)->Graphic()->Identity());
+        form->MoveSelection(3);
+        QCOMPARE(form->FileListBox1->ItemIndex(), 8);
+        QVERIFY(!form->PictureAt(8)->Deferred());
+        QCOMPARE(form->PictureAt(8)->Graphic()->FullImage().pixel(10, 10),
+                 QColor(160, 100, 120).rgb());
+
+        // The one after that is read ahead too, but its file changes before it is shown: it
+        // cannot be read, as without the read-ahead.
+        form->readAhead.WaitIdle();
         QVERIFY(WriteBytes(base + "/p9.bmp", SolidBmp(300, 200, Qt::black)));
-        form->FileListBox1->SetItemIndex(9);
+        form->MoveSelection(3);
+        QCOMPARE(form->FileListBox1->ItemIndex(), 9);
+        QVERIFY(form->PictureAt(9)->Deferred());
         target = base + "/out.bmp";
         form->mnuSaveAsClick(nullptr);
         form->mnuCopyClick(nullptr);

@@ -169,7 +169,9 @@ const TPicture* TForm1::LoadedPictureFor(int i) {
     const TPicture* picture = PictureFor(i);
     if (!picture || !picture->Deferred()) return picture;
     try {
-        auto loaded = std::make_unique<TPicture>(picture->Loaded());
+        std::shared_ptr<const TGraphic> read = readAhead.TakeRead(picture->Graphic());
+        auto loaded =
+            std::make_unique<TPicture>(read ? TPicture(std::move(read)) : picture->Loaded());
         picture = loaded.get();
         SetPicture(static_cast<size_t>(i), std::move(loaded), true);
     } catch (const std::exception&) {

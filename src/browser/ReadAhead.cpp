@@ -7,6 +7,7 @@
 
 #include "graphics/Background.h"
 #include "graphics/PixelCache.h"
+#include "graphics/TDeferredGraphic.h"
 
 ReadAhead::~ReadAhead() {
     {
@@ -26,7 +27,7 @@ void ReadAhead::Request(std::shared_ptr<const TGraphic> graphic) {
     {
         const std::lock_guard lock(mutex_);
         // No thread to spare: the picture is decoded when it is shown.
-        if (stopping_ || !StartWorker()) return;
+        if (stopping_ || readFrom_ == graphic || !StartWorker()) return;
         ++requests_;
         replaced = std::move(pending_);
         pending_ = std::move(graphic);
@@ -49,14 +50,32 @@ void ReadAhead::Cancel() {
 }
 
 void ReadAhead::GiveWay(const TGraphic* shown) {
-    std::shared_ptr<const TGraphic> dropped;
+    std::shared_ptr<const TGraphic> dropped, droppedFrom, droppedRead;
     {
         const std::lock_guard lock(mutex_);
         if (pending_.get() != shown) dropped = std::move(pending_);
+        if (readFrom_.get() != shown) {
+            droppedFrom = std::move(readFrom_);
+            droppedRead = std::move(read_);
+        }
         // The picture being decoded is the one shown: the show waits for that decode instead.
         if (busy_ && running_ != shown) stop_ = true;
     }
     idle_.notify_all();
+}
+
+std::shared_ptr<const TGraphic> ReadAhead::TakeRead(const TGraphic* deferred) {
+    std::shared_ptr<const TGraphic> from, read;
+    {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [&] { return running_ != deferred; });
+        if (!deferred || readFrom_.get() != deferred) return nullptr;
+        from = std::move(readFrom_);
+        read = std::move(read_);
+    }
+    // As a read now would: a file changed since it was listed cannot be read.
+    if (IdentityOf(deferred->Path()) != deferred->Identity()) return nullptr;
+    return read;
 }
 
 void ReadAhead::WaitIdle() {
@@ -79,11 +98,28 @@ void ReadAhead::Run() {
         stop_ = false;
         lock.unlock();
         // FullImage keeps what it decodes in the cache and swallows a decode failure.
+        std::shared_ptr<const TGraphic> read;
         try {
-            graphic->FullImage();
+            if (graphic->Deferred()) {
+                read = static_cast<const TDeferredGraphic&>(*graphic).Read();
+                if (read->FullImage().isNull()) read.reset();
+            } else {
+                graphic->FullImage();
+            }
         } catch (...) {
+            read.reset();
         }
+        std::shared_ptr<const TGraphic> from = read ? graphic : nullptr;
         graphic.reset();
+        lock.lock();
+        // Kept unless it was given up meanwhile; the one it replaces is let go outside the lock.
+        if (read && !stop_) {
+            std::swap(readFrom_, from);
+            std::swap(read_, read);
+        }
+        lock.unlock();
+        from.reset();
+        read.reset();
         lock.lock();
         busy_ = false;
         running_ = nullptr;

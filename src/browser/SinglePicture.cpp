@@ -56,9 +56,7 @@ void TForm1::ReadNextPictureAhead() {
     const int index = FileListBox1->ItemIndex();
     int next = index + stepDirection;
     if (next < 0 || next >= FileListBox1->Count()) next = index - stepDirection;
-    // A picture whose bytes are in its file is read when it is shown.
-    if (const TPicture* picture = PictureAt(next); picture && !picture->Deferred())
-        readAhead.Request(picture->SharedGraphic());
+    if (const TPicture* picture = PictureAt(next)) readAhead.Request(picture->SharedGraphic());
 }
 
 bool TForm1::FitImage(bool Natural) {
