@@ -332,6 +332,9 @@ class Bench {
             if (k < 0) k = UncachedPair(1);
             if (k < 0) break;
             form_->FileListBox1->SetItemIndex(k);
+            // Nothing of it read ahead, and the read-ahead of the step before at rest.
+            form_->readAhead.Cancel();
+            form_->readAhead.WaitIdle();
             if (!TimeShow(
                     k, [&] { form_->ShowSelectedPicture(); }, figures_.show))
                 continue;

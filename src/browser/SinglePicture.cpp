@@ -30,6 +30,10 @@ void TForm1::ShowSelectedPicture() {
             }
         }
     } else {
+        // Before the file of a picture whose bytes are left in it is read here: a read-ahead of
+        // that picture is taken instead, and one of another would share the machine with it.
+        const TPicture* listed = PictureFor(index);
+        readAhead.GiveWay(listed ? listed->Graphic() : nullptr);
         picture = LoadedPictureFor(index);
     }
     readAhead.GiveWay(picture ? picture->Graphic() : nullptr);
