@@ -65,10 +65,12 @@ void ReadAhead::GiveWay(const TGraphic* shown) {
 }
 
 std::shared_ptr<const TGraphic> ReadAhead::TakeRead(const TGraphic* deferred) {
-    std::shared_ptr<const TGraphic> from, read;
+    std::shared_ptr<const TGraphic> dropped, from, read;
     {
         std::unique_lock lock(mutex_);
         idle_.wait(lock, [&] { return running_ != deferred; });
+        // Taken now or read by the caller, it is not to be read again.
+        if (pending_.get() == deferred) dropped = std::move(pending_);
         if (!deferred || readFrom_.get() != deferred) return nullptr;
         from = std::move(readFrom_);
         read = std::move(read_);

@@ -10,10 +10,10 @@
 
 // Decodes one picture at full size in the background into the shared pixel cache, so that
 // showing it next needs no decode. A picture whose bytes are left in its file is read from it
-// first; what was read is handed over by TakeRead. Used from the UI thread. One worker thread, asleep while
-// there is nothing to do; a new request replaces one not yet started. The job holds its own
-// reference to the picture, so a folder change or a freed picture never pulls the pixels from
-// under it. It gives way to a picture the user asks for (GiveWay).
+// first; what was read is handed over by TakeRead. Used from the UI thread. One worker thread,
+// asleep while there is nothing to do; a new request replaces one not yet started. The job
+// holds its own reference to the picture, so a folder change or a freed picture never pulls the
+// pixels from under it. It gives way to a picture the user asks for (GiveWay).
 class ReadAhead {
   public:
     ReadAhead() = default;

@@ -20,7 +20,10 @@ void TForm1::ShowSelectedPicture() {
     }
     TPicture loaded;
     const TPicture* picture = nullptr;
+    // Work ahead for any other picture stops before this one is read or decoded: the two would
+    // share the machine. Work ahead for this one is taken instead (LoadedPictureFor).
     if (DirectMode) {
+        readAhead.GiveWay(nullptr);
         const std::string path = GetFilePath(index);
         if (!path.empty()) {
             try {
@@ -30,13 +33,10 @@ void TForm1::ShowSelectedPicture() {
             }
         }
     } else {
-        // Before the file of a picture whose bytes are left in it is read here: a read-ahead of
-        // that picture is taken instead, and one of another would share the machine with it.
         const TPicture* listed = PictureFor(index);
         readAhead.GiveWay(listed ? listed->Graphic() : nullptr);
         picture = LoadedPictureFor(index);
     }
-    readAhead.GiveWay(picture ? picture->Graphic() : nullptr);
     if (picture) {
         Image1->SetPicture(*picture);
         if (Image1->Picture().Width() > 0) {
