@@ -148,6 +148,79 @@ class TestBmpRendition : public QObject {
         QCOMPARE(bitmap.FullImage(), full);
     }
 
+    // 24-bit rows are summed by their own faster path; a 32-bit copy of the same picture (alpha
+    // bits zero, so meant opaque) goes the general way. Every box's mean must come out the same,
+    // including boxes of more rows than 16-bit sums of bytes hold, and rows whose bytes do not
+    // fill whole vector steps.
+    void twentyFourBitRowsMatchTheGeneralPath_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("side");
+        // A colour for every pixel, or 0 for noise. A picture of one colour keeps it exactly.
+        QTest::addColumn<uint>("colour");
+        QTest::newRow("thumbnail of a photo-sized picture") << 1023 << 767 << 256 << 0u;
+        QTest::newRow("photo-sized, one colour") << 1023 << 767 << 256 << 0x0180FFu;
+        QTest::newRow("boxes of 300 rows, all white") << 37 << 1500 << 5 << 0xFFFFFFu;
+        QTest::newRow("boxes of 300 rows, noise, top-down") << 37 << -1500 << 5 << 0u;
+        QTest::newRow("narrow, uneven boxes") << 5 << 999 << 64 << 0u;
+        QTest::newRow("narrow, one colour") << 5 << 999 << 64 << 0xFE017Fu;
+    }
+    void twentyFourBitRowsMatchTheGeneralPath() {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, side);
+        QFETCH(uint, colour);
+        auto pixel = [colour](int x, int y) {
+            if (colour) return uint32_t(colour);
+            uint32_t v = uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u;
+            v ^= v >> 13;
+            return (v * 2246822519u) & 0xFFFFFFu;
+        };
+        QSize size24, size32;
+        const QImage from24 =
+            DecodeBmpReduced(MakeBmp(width, height, 24, 0, {}, kNoMasks, pixel), side, size24);
+        const QImage from32 = DecodeBmpReduced(
+            MakeBmp(width, height, 32, 3, {}, kArgbMasks, pixel), side, size32);
+        QCOMPARE(size24, QSize(width, std::abs(height)));
+        QVERIFY(!from24.isNull());
+        QCOMPARE(from24.format(), from32.format());
+        QCOMPARE(from24, from32);
+        if (colour)
+            for (int y = 0; y < from24.height(); ++y)
+                for (int x = 0; x < from24.width(); ++x)
+                    QCOMPARE(from24.pixel(x, y), 0xFF000000u | colour);
+    }
+
+    // Each box is the mean of its pixels rounded to the nearest value, halves up, whatever
+    // the count of pixels: sums that fall on a whole mean exactly are where a quotient taken by
+    // multiplication comes out one short.
+    void boxesAreRoundedMeans() {
+        for (int width = 2; width <= 13; ++width) {
+            for (uint32_t seed = 1; seed <= 40; ++seed) {
+                auto pixel = [seed](int x, int) {
+                    uint32_t v = (uint32_t(x) + 1) * 2654435761u * seed;
+                    v ^= v >> 15;
+                    return (v * 2246822519u) & 0xFFFFFFu;
+                };
+                uint32_t sums[3] = {0, 0, 0};
+                for (int x = 0; x < width; ++x)
+                    for (int c = 0; c < 3; ++c) sums[c] += pixel(x, 0) >> (8 * c) & 0xFF;
+                QRgb expected = 0xFF000000u;
+                for (int c = 0; c < 3; ++c)
+                    expected |= (sums[c] + uint32_t(width) / 2) / uint32_t(width) << (8 * c);
+                for (int bits : {24, 32}) {
+                    QSize size;
+                    const QImage reduced = DecodeBmpReduced(
+                        MakeBmp(width, 1, bits, bits == 32 ? 3 : 0, {},
+                                bits == 32 ? kArgbMasks : kNoMasks, pixel),
+                        1, size);
+                    QCOMPARE(reduced.size(), QSize(1, 1));
+                    QCOMPARE(reduced.pixel(0, 0), expected);
+                }
+            }
+        }
+    }
+
     // A picture whose last rows are missing still fails to load, as a full decode would.
     void rowsCutShortFail() {
         QByteArray bytes = MakeBmp(600, 400, 24, 0, {}, kNoMasks, [](int, int) { return 0u; });
