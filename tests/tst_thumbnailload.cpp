@@ -28,6 +28,7 @@
 #include "graphics/FileIO.h"
 #include "graphics/ThumbnailCache.h"
 #include "graphics/ThumbnailStore.h"
+#include "graphics/jpeg/TJPEGImage.h"
 #include "graphics/thumbnails/ThumbnailPng.h"
 #include "platform/MessageBox.h"
 #include "platform/TApplication.h"
@@ -215,6 +216,14 @@ class TestThumbnailLoad : public QObject {
         const TPicture loaded = cached.Loaded();
         QVERIFY(!loaded.Deferred());
         QCOMPARE(loaded.Graphic()->Bytes(), ReadFileBytes(path));
+        QCOMPARE(loaded.Width(), size.width());
+        QCOMPARE(loaded.Height(), size.height());
+        if (name.endsWith(".jpg")) {
+            // Read to be shown: the full pixels are the file's, and the thumbnail stays the one
+            // the grid drew.
+            QCOMPARE(loaded.Graphic()->FullImage(), TJPEGImage::Decode(ReadFileBytes(path)));
+            QCOMPARE(loaded.Graphic()->Rendition(), cached.Graphic()->Rendition());
+        }
     }
 
     // Where only the normal entry is there (a file manager's), it serves every cell it covers:

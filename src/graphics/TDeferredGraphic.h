@@ -35,7 +35,8 @@ class TDeferredGraphic : public TGraphic {
     std::unique_ptr<QMimeData> ClipboardData() const override;
 
     // The picture read from its file now; throws EFOpenError when the file cannot be read or is
-    // not the one listed, and an Exception when it does not decode.
+    // not the one listed, and an Exception when it does not decode. A JPEG comes with its full
+    // pixels decoded and this rendition.
     std::shared_ptr<const TGraphic> Read() const;
 
   protected:

@@ -17,6 +17,15 @@ TJPEGImage::TJPEGImage(QByteArray bytes) : TGraphic(std::move(bytes)) {
     if (scale == 8) OfferFullImage(decoded);
 }
 
+TJPEGImage::TJPEGImage(QByteArray bytes, const QImage& rendition) : TGraphic(std::move(bytes)) {
+    JpegDecoder decoder(Bytes());
+    width_ = decoder.Width();
+    height_ = decoder.Height();
+    const QImage full = decoder.Decode(8);
+    SetRenditionFrom(rendition.isNull() ? full : rendition);
+    OfferFullImage(full);
+}
+
 QImage TJPEGImage::DecodeFull() const {
     return Decode(Bytes());
 }

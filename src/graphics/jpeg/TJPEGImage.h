@@ -8,6 +8,10 @@ class TJPEGImage : public TGraphic {
   public:
     // Decodes bytes; throws EInvalidGraphic when they are not a valid picture of this kind.
     explicit TJPEGImage(QByteArray bytes);
+    // The same for a picture about to be shown whole whose rendition is already known (made
+    // from these bytes before, rendition): the bytes are decoded once, at full size, and those
+    // pixels are kept for the first full draw; a null rendition is made from them.
+    TJPEGImage(QByteArray bytes, const QImage& rendition);
 
     int Width() const override { return width_; }
     int Height() const override { return height_; }
