@@ -179,8 +179,8 @@ class TestBmpRendition : public QObject {
         QSize size24, size32;
         const QImage from24 =
             DecodeBmpReduced(MakeBmp(width, height, 24, 0, {}, kNoMasks, pixel), side, size24);
-        const QImage from32 = DecodeBmpReduced(
-            MakeBmp(width, height, 32, 3, {}, kArgbMasks, pixel), side, size32);
+        const QImage from32 =
+            DecodeBmpReduced(MakeBmp(width, height, 32, 3, {}, kArgbMasks, pixel), side, size32);
         QCOMPARE(size24, QSize(width, std::abs(height)));
         QVERIFY(!from24.isNull());
         QCOMPARE(from24.format(), from32.format());
@@ -210,10 +210,10 @@ class TestBmpRendition : public QObject {
                     expected |= (sums[c] + uint32_t(width) / 2) / uint32_t(width) << (8 * c);
                 for (int bits : {24, 32}) {
                     QSize size;
-                    const QImage reduced = DecodeBmpReduced(
-                        MakeBmp(width, 1, bits, bits == 32 ? 3 : 0, {},
-                                bits == 32 ? kArgbMasks : kNoMasks, pixel),
-                        1, size);
+                    const QImage reduced =
+                        DecodeBmpReduced(MakeBmp(width, 1, bits, bits == 32 ? 3 : 0, {},
+                                                 bits == 32 ? kArgbMasks : kNoMasks, pixel),
+                                         1, size);
                     QCOMPARE(reduced.size(), QSize(1, 1));
                     QCOMPARE(reduced.pixel(0, 0), expected);
                 }

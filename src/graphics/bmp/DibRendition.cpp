@@ -1,7 +1,6 @@
 #include "DibRendition.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -136,9 +135,9 @@ void EmitRow(const RowSums& s, const std::vector<uint64_t>& perColumn, uint64_t 
         }
         opaque[o] = qRgb(mean(s.plain[3 * o]), mean(s.plain[3 * o + 1]), mean(s.plain[3 * o + 2]));
         if (alpha)
-            premultiplied[o] = qRgba(weightedMean(s.weighted[4 * o]),
-                                     weightedMean(s.weighted[4 * o + 1]),
-                                     weightedMean(s.weighted[4 * o + 2]), mean(s.weighted[4 * o + 3]));
+            premultiplied[o] =
+                qRgba(weightedMean(s.weighted[4 * o]), weightedMean(s.weighted[4 * o + 1]),
+                      weightedMean(s.weighted[4 * o + 2]), mean(s.weighted[4 * o + 3]));
     }
 }
 
