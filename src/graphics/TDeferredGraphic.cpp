@@ -7,7 +7,6 @@
 #include "FileIO.h"
 #include "Limits.h"
 #include "TPicture.h"
-#include "jpeg/TJPEGImage.h"
 
 TDeferredGraphic::TDeferredGraphic(std::string path, const FileIdentity& identity,
                                    const QImage& rendition, QSize size)
@@ -63,14 +62,10 @@ std::shared_ptr<const TGraphic> TDeferredGraphic::Read() const {
     if (now != Identity())
         throw EFOpenError(QString::fromUtf8(Path().c_str()) +
                           QStringLiteral(": the file has changed since it was listed"));
-    if (extension_ == "jpg" || extension_ == "jpeg") {
-        // Read to be shown or copied whole: one full decode instead of a reduced one for a
-        // rendition this picture already has, and then the full one.
-        auto graphic = std::make_shared<TJPEGImage>(std::move(bytes), Rendition());
-        graphic->SetSource(Path(), now);
-        return graphic;
-    }
-    return TPicture::LoadGraphic(extension_, std::move(bytes), Path(), now);
+    // Read to be shown or copied whole: one full decode, not a reduced one for a rendition this
+    // picture already has and then the full one.
+    const QImage rendition = Rendition();
+    return TPicture::LoadGraphic(extension_, std::move(bytes), Path(), now, &rendition);
 }
 
 QImage TDeferredGraphic::DecodeFull() const {

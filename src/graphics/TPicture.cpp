@@ -13,11 +13,14 @@
 
 namespace {
 
-std::shared_ptr<TGraphic> MakeGraphic(const std::string& ext, QByteArray bytes) {
+std::shared_ptr<TGraphic> MakeGraphic(const std::string& ext, QByteArray bytes,
+                                      const QImage* shownRendition = nullptr) {
     if (ext == "bmp") return std::make_shared<TBitmap>(std::move(bytes));
     if (ext == "ico") return std::make_shared<TIcon>(std::move(bytes));
     if (ext == "wmf" || ext == "emf") return std::make_shared<TMetafile>(std::move(bytes));
-    if (ext == "jpg" || ext == "jpeg") return std::make_shared<TJPEGImage>(std::move(bytes));
+    if (ext == "jpg" || ext == "jpeg")
+        return shownRendition ? std::make_shared<TJPEGImage>(std::move(bytes), *shownRendition)
+                              : std::make_shared<TJPEGImage>(std::move(bytes));
     throw EInvalidGraphic(QStringLiteral("unknown picture file extension"));
 }
 
@@ -29,8 +32,9 @@ std::shared_ptr<const TGraphic> TPicture::LoadGraphic(const std::string& ext, QB
 
 std::shared_ptr<const TGraphic> TPicture::LoadGraphic(const std::string& ext, QByteArray bytes,
                                                       const std::string& path,
-                                                      const FileIdentity& identity) {
-    std::shared_ptr<TGraphic> graphic = MakeGraphic(ext, std::move(bytes));
+                                                      const FileIdentity& identity,
+                                                      const QImage* shownRendition) {
+    std::shared_ptr<TGraphic> graphic = MakeGraphic(ext, std::move(bytes), shownRendition);
     graphic->SetSource(path, identity);
     return graphic;
 }

@@ -53,9 +53,13 @@ class TPicture {
     static std::shared_ptr<const TGraphic> LoadGraphic(const std::string& extension,
                                                        QByteArray bytes);
     // The same for bytes read from the file at path, whose identity they had then.
+    // shownRendition, when given, is the rendition those bytes made before: the picture is
+    // about to be shown whole, and a kind that can decodes its full pixels at once and keeps
+    // that rendition instead of making it again.
     static std::shared_ptr<const TGraphic> LoadGraphic(const std::string& extension,
                                                        QByteArray bytes, const std::string& path,
-                                                       const FileIdentity& identity);
+                                                       const FileIdentity& identity,
+                                                       const QImage* shownRendition = nullptr);
 
   private:
     std::shared_ptr<const TGraphic> graphic_;

@@ -48,11 +48,10 @@ void AddRow(const QRgb* src, int width, const std::vector<int>& column, bool alp
 // stored byte, and it is the one that vector instructions do many bytes at a time.
 class Rows24 {
   public:
-    Rows24(int width, int boxes) : down_(size_t(width) * 3, 0), firstColumn_(size_t(boxes) + 1) {
-        // Box o covers the columns x with x * boxes / width == o, a run that is never empty
-        // because boxes <= width.
-        for (int o = 0; o <= boxes; ++o)
-            firstColumn_[size_t(o)] = int((int64_t{o} * width + boxes - 1) / boxes);
+    // column: the box of each stored column, in order and none left out (boxes <= width).
+    Rows24(const std::vector<int>& column, int boxes)
+        : down_(column.size() * 3, 0), firstColumn_(size_t(boxes) + 1, int(column.size())) {
+        for (size_t x = column.size(); x-- > 0;) firstColumn_[size_t(column[x])] = int(x);
     }
 
     void Add(const uint8_t* src, RowSums& s) {
@@ -168,7 +167,7 @@ QImage DibRowsReduced(const ByteReader& data, const DibInfo& info, size_t pixelO
     std::vector<QRgb> line(static_cast<size_t>(w));
     RowSums sums(tw);
     std::optional<Rows24> rows24;
-    if (info.bitCount == 24) rows24.emplace(w, tw);
+    if (info.bitCount == 24) rows24.emplace(column, tw);
     bool anyAlpha = false;
     int target = 0;
     uint64_t rowsIn = 0;
