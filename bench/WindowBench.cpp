@@ -24,8 +24,8 @@
 #include "ProcMemory.h"
 #include "browser/TForm1.h"
 #include "graphics/PixelCache.h"
-#include "graphics/ThumbnailCache.h"
 #include "graphics/metafile/TMetafile.h"
+#include "loading/ThumbnailCache.h"
 
 namespace {
 
@@ -148,6 +148,7 @@ class Bench {
         figures_.peakReset = ResetPeakResident();
         MeasureSinglePicture();
         figures_.peakSingle = PeakResidentBytes();
+        MeasureFolderChange();
 
         gridProbe_.reset();
         firstProbe_.reset();
@@ -258,10 +259,12 @@ class Bench {
             const bool complete = RunUntil([&] { return gridProbe_->Completed(); }, kTimeout);
             const bool loaded = complete && RunUntil([&] { return AllLoaded(); }, kTimeout);
             const double end = Since(start);
+            const bool bytes = loaded && RunUntil([&] { return !form_->ReadingBytes(); }, kTimeout);
+            const double bytesEnd = Since(start);
             posting.store(false);
             poster.join();
             QCoreApplication::processEvents();
-            if (!complete || !loaded) {
+            if (!complete || !loaded || !bytes) {
                 ++figures_.timeouts;
                 continue;
             }
@@ -270,6 +273,7 @@ class Bench {
             figures_.gridComplete.push_back(Since(start, gridProbe_->CompletedAt()));
             figures_.gridPaints += gridProbe_->Paints();
             figures_.allLoaded.push_back(end);
+            figures_.bytesComplete.push_back(bytesEnd);
             figures_.inputLatencyMax.push_back(longest);
         }
         figures_.visibleFiles = VisibleFiles();
@@ -277,6 +281,27 @@ class Bench {
         figures_.loaded = LoadedCount();
         // Nor in the repaints and the single picture measured next.
         form_->loader.Store().WaitIdle();
+    }
+
+    // Leaving the folder while its pictures load, once a quarter of them have arrived (the
+    // decodes of the others in flight): how long the window's thread is held.
+    void MeasureFolderChange() {
+        form_->mnuPicListClick(form_->mnuPicList);
+        const int n = form_->FileListBox1->Count();
+        for (int r = 0; r < runs_; ++r) {
+            GoTo(emptyFolder_);
+            form_->loader.Store().WaitIdle();
+            if (cache_.name == "cold") EmptyThumbnailCache(*form_);
+            SetPathQuietly(folder_);
+            form_->RefreshFolder();
+            RunUntil([&] { return !form_->Loading() || LoadedCount() >= std::max(1, n / 4); },
+                     kTimeout);
+            if (!form_->Loading()) continue;
+            SetPathQuietly(emptyFolder_);
+            const auto start = Clock::now();
+            form_->RefreshFolder();
+            figures_.folderChange.push_back(Since(start));
+        }
     }
 
     void MeasurePageRepaint() {

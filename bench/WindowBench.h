@@ -19,7 +19,11 @@ struct WindowFigures {
     std::vector<double> firstPaint;       // from RefreshFolder's start to the grid's first paint
     std::vector<double> gridComplete;     // from RefreshFolder's start to the grid fully painted
     std::vector<double> allLoaded;        // from RefreshFolder's start to the load's end
-    std::vector<double> inputLatencyMax;  // longest wait of an event posted every 10 ms
+    std::vector<double> bytesComplete;    // from RefreshFolder's start until every picture
+                                          // within the budget holds its bytes
+    std::vector<double> inputLatencyMax;  // longest wait of an event posted every 10 ms,
+                                          // through the load and the reading of the bytes
+    std::vector<double> folderChange;     // RefreshFolder of another folder during a load
     int visibleFiles = 0;                 // visible cells that stand for a file
     int gridPaints = 0;                   // grid paints until complete, summed over the runs
 

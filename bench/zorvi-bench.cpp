@@ -148,6 +148,8 @@ void PrintWindow(const WindowFigures& w) {
         "     with a file had been drawn with its picture; %d paint(s) per run)\n",
         w.gridComplete.empty() ? 0 : w.gridPaints / static_cast<int>(w.gridComplete.size()));
     PrintSeconds("grid complete (every picture arrived)", w.allLoaded);
+    PrintSeconds("bytes complete (within the budget)", w.bytesComplete);
+    PrintMillis("folder change during a load", w.folderChange);
     PrintMillis("page repaint (median of repaints)", w.pageRepaint);
     std::printf("    (%d cells painted per repaint; thumbnails already scaled by earlier paints)\n",
                 w.pageCells);
@@ -365,12 +367,16 @@ int main(int argc, char** argv) {
             "{\"folder\": \"%s\", \"kind\": \"%s\", \"files\": %d, \"loaded\": %d, \"runs\": %d, "
             "\"first_paint_s\": %.6f, \"first_page_s\": %.6f, \"visible_files\": %d, "
             "\"grid_complete_s\": %.6f, \"grid_complete_limit_s\": %.6f, "
+            "\"bytes_complete_s\": %.6f, \"folder_change_s\": %.6f, "
             "\"input_latency_max_s\": %.6f, \"repaint_s\": %.6f, \"show_s\": %.6f, "
             "\"show_limit_s\": %.6f, \"peak_rss_bytes\": %lld, \"files_bytes\": %llu, "
             "\"timeouts\": %d, \"thumbnail_cache\": \"%s\", \"load_average\": \"%s\"}\n",
             folder.c_str(), kind.c_str(), window.files, window.loaded, runs,
-            Median(window.firstPaint),
-            Median(window.gridComplete), window.visibleFiles, grid, gridLimit,
+            Median(window.firstPaint), Median(window.gridComplete), window.visibleFiles, grid,
+            gridLimit, Median(window.bytesComplete),
+            window.folderChange.empty()
+                ? 0.0
+                : *std::max_element(window.folderChange.begin(), window.folderChange.end()),
             Median(window.inputLatencyMax), Median(window.pageRepaint), Median(window.show),
             Median(oneMapped), window.peakLoaded, l0.totalBytes, window.timeouts,
             cache.name.c_str(), LoadAverage().c_str());

@@ -160,89 +160,20 @@ class TestFileBytes : public QObject {
         QVERIFY(messages[0].contains(QStringLiteral("damaged.bmp refused: ")));
     }
 
-    // The kind of page for fresh memory follows what it costs: a kind not measured is tried
-    // first, then the cheaper one is taken, the other tried once in every kTrialEvery choices,
-    // and a change of costs changes the choice.
-    void pagesFollowTheirCost() {
-        FreshPageChooser chooser;
-        QVERIFY(chooser.PreferHuge());
-        QVERIFY(chooser.ChooseHuge());
-        chooser.Report(true, 1 << 20, 0.003);
-        QVERIFY(!chooser.ChooseHuge());
-        chooser.Report(false, 1 << 20, 0.001);
-        QVERIFY(!chooser.PreferHuge());
-        const auto count = [&] {
-            int huge = 0;
-            for (unsigned i = 0; i < FreshPageChooser::kTrialEvery; ++i) huge += chooser.ChooseHuge();
-            return huge;
-        };
-        QCOMPARE(count(), 1);
-        // One cheap huge-page write does not outweigh the known cost; a few do.
-        chooser.Report(true, 1 << 20, 0.0001);
-        QVERIFY(!chooser.PreferHuge());
-        for (int i = 0; i < 4; ++i) chooser.Report(true, 1 << 20, 0.0001);
-        QVERIFY(chooser.PreferHuge());
-        QCOMPARE(count(), static_cast<int>(FreshPageChooser::kTrialEvery) - 1);
-    }
-
-    // A big file's bytes begin on a huge page boundary when huge pages are the cheaper kind, as
-    // do big pixel buffers, whose pixels stay as written until the image goes.
-    void bigBuffersOnHugePages() {
+    // A big file (whole huge pages in its buffer) is read whole, and a big pixel buffer keeps
+    // what is written into it.
+    void bigBuffersKeepTheirBytes() {
         const QByteArray jpeg = BigJpeg();
         QVERIFY(static_cast<size_t>(jpeg.size()) >= HugePageBytes());
         const QString path = dir.filePath(QStringLiteral("big.jpg"));
         QVERIFY(WriteAll(path, jpeg));
-        FreshPageChooser& chooser = FreshPageChooser::Instance();
-        // Each read is timed as well, at whatever this machine charges: the costs are set
-        // again before each.
-        const auto hugeCheaper = [&] {
-            for (int i = 0; i < 12; ++i) {
-                chooser.Report(true, 1 << 20, 0.0001);
-                chooser.Report(false, 1 << 20, 0.001);
-            }
-        };
-        int aligned = 0;
-        for (unsigned i = 0; i < FreshPageChooser::kTrialEvery; ++i) {
-            hugeCheaper();
-            const QByteArray read = ReadFileBytes(Native(path));
-            QCOMPARE(read, jpeg);
-            aligned += reinterpret_cast<quintptr>(read.constData()) % HugePageBytes() == 0;
-        }
-        hugeCheaper();
-        QVERIFY2(aligned >= static_cast<int>(FreshPageChooser::kTrialEvery) - 1,
-                 qPrintable(QString::number(aligned)));
+        QCOMPARE(ReadFileBytes(Native(path)), jpeg);
         QImage image = PixelBuffers::NewImage(3000, 2000, QImage::Format_RGB32);
         QVERIFY(!image.isNull());
-        QCOMPARE(reinterpret_cast<quintptr>(image.constBits()) % HugePageBytes(), quintptr(0));
         image.fill(qRgb(1, 2, 3));
         QCOMPARE(image.pixel(2999, 1999), qRgb(1, 2, 3));
         const QImage small = PixelBuffers::NewImage(30, 20, QImage::Format_ARGB32);
         QCOMPARE(small.size(), QSize(30, 20));
-    }
-
-    // A buffer made ready in the background for the next big picture is that picture's own:
-    // cleared, apart from the one before, and of the size asked for when the size changes.
-    void readyBuffersAreOwnAndClear() {
-        QImage first = PixelBuffers::NewImage(4000, 3000, QImage::Format_RGB32);
-        QVERIFY(!first.isNull());
-        first.fill(qRgb(9, 8, 7));
-        QThreadPool::globalInstance()->waitForDone();
-        for (int round = 0; round < 2; ++round) {
-            QImage next = PixelBuffers::NewImage(4000, 3000, QImage::Format_RGB32);
-            QVERIFY(!next.isNull());
-            QVERIFY(next.constBits() != first.constBits());
-            for (const QPoint p : {QPoint(0, 0), QPoint(1234, 1500), QPoint(3999, 2999)})
-                QCOMPARE(next.pixel(p) & 0xffffffu, 0u);
-            next.fill(qRgb(1, 1, 1));
-            QCOMPARE(first.pixel(3999, 2999), qRgb(9, 8, 7));
-            QThreadPool::globalInstance()->waitForDone();
-        }
-        QImage wider = PixelBuffers::NewImage(6000, 3000, QImage::Format_RGB32);
-        QCOMPARE(wider.size(), QSize(6000, 3000));
-        wider.fill(qRgb(4, 5, 6));
-        QCOMPARE(wider.pixel(5999, 2999), qRgb(4, 5, 6));
-        QCOMPARE(first.pixel(3999, 2999), qRgb(9, 8, 7));
-        QThreadPool::globalInstance()->waitForDone();
     }
 };
 

@@ -3,6 +3,7 @@
 // ending the load, the progress bar of a long load, and reading the next picture ahead in the
 // single picture view.
 #include <QBuffer>
+#include <QDataStream>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProgressBar>
@@ -16,12 +17,15 @@
 #include <mutex>
 #include <thread>
 
-#include "browser/PictureLoader.h"
 #include "browser/TForm1.h"
 #include "graphics/Background.h"
 #include "graphics/Exception.h"
 #include "graphics/PixelCache.h"
-#include "graphics/ThumbnailCache.h"
+#include "graphics/metafile/RecordingSink.h"
+#include "graphics/metafile/TMetafile.h"
+#include "graphics/thumbnails/ThumbnailPng.h"
+#include "loading/PictureLoader.h"
+#include "loading/ThumbnailCache.h"
 #include "platform/TApplication.h"
 #include "support/TestPictures.h"
 
@@ -106,8 +110,11 @@ std::vector<std::unique_ptr<TPicture>> LoadAll(const std::vector<std::string>& p
     std::vector<std::unique_ptr<TPicture>> pictures(paths.size());
     bool finished = false;
     PictureLoader loader;
+    std::vector<PictureLoader::Source> sources;
+    for (const std::string& path : paths) sources.push_back({path, nullptr});
     loader.Start(
-        paths, [&](size_t i, std::unique_ptr<TPicture> p) { pictures[i] = std::move(p); }, {},
+        std::move(sources),
+        [&](size_t i, std::unique_ptr<TPicture> p) { pictures[i] = std::move(p); }, {},
         [&](size_t) { finished = true; });
     if (!QTest::qWaitFor([&] { return finished; }, 600'000)) pictures.clear();
     return pictures;
@@ -145,6 +152,40 @@ bool Cached(const TGraphic& graphic) {
     return PixelCache::Instance().Find(&graphic, image);
 }
 
+// A placeable Windows metafile of count rectangles, each its own record.
+QByteArray RectanglesWmf(int count) {
+    QByteArray wmf;
+    QDataStream out(&wmf, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const quint16 placeable[10] = {0xcdd7, 0x9ac6, 0, 0, 0, 1000, 1000, 1440, 0, 0};
+    quint16 sum = 0;
+    for (quint16 word : placeable) {
+        out << word;
+        sum ^= word;
+    }
+    out << sum;
+    const quint32 words = 9 + 7 * quint32(count) + 3;
+    out << quint16(1) << quint16(9) << quint16(0x300) << words << quint16(0) << quint32(7)
+        << quint16(0);
+    for (int i = 0; i < count; ++i)
+        out << quint32(7) << quint16(0x041b) << qint16(900 - i % 800) << qint16(900)
+            << qint16(i % 800) << qint16(10);
+    out << quint32(3) << quint16(0);
+    return wmf;
+}
+
+// The bytes of a 4000 x 3000 JPEG picture.
+QByteArray BigJpeg() {
+    QImage big(4000, 3000, QImage::Format_RGB32);
+    for (int y = 0; y < big.height(); ++y)
+        for (int x = 0; x < big.width(); ++x) big.setPixel(x, y, qRgb(x & 255, y & 255, 90));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    big.save(&buffer, "JPEG", 85);
+    return jpeg;
+}
+
 }  // namespace
 
 class TestLoading : public QObject {
@@ -167,9 +208,10 @@ class TestLoading : public QObject {
         form->PathDir->SetPath(folder, true);
         QTest::qWait(2 * ZTreeDir::ChangeDelay);
     }
+    // Opens folder and waits until its pictures have arrived and hold their bytes.
     void OpenLoaded(const std::string& folder) {
         Open(folder);
-        QTRY_VERIFY_WITH_TIMEOUT(!form->Loading(), 60'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->Loading() && !form->ReadingBytes(), 60'000);
     }
 
   private slots:
@@ -483,6 +525,137 @@ class TestLoading : public QObject {
         form->readAhead.WaitIdle();
         QVERIFY(next.expired());
         QCOMPARE(form->StatusBar1->PanelText(1), QStringLiteral("(8, 8)"));
+    }
+
+    // A change of folder returns at once, however long a decode of the old folder takes (here
+    // one held until the test lets it go): the old load ends on its own threads, and nothing of
+    // it arrives in the new folder.
+    void folderChangeDoesNotWaitForADecode() {
+        const SettingsBack back;
+        QTemporaryDir dir, other;
+        const std::string slow = MakeFolder(dir, 4, [](int) { return QSize(30, 20); });
+        const std::string next = MakeFolder(other, 3, [](int) { return QSize(8, 8); });
+        std::atomic<bool> release{false};
+        std::atomic<int> held{0};
+        LoadSettings::beforeOpen = [&](const std::string& path) {
+            if (path.rfind(slow, 0) != 0) return;
+            ++held;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!release && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        const auto letGo = qScopeGuard([&] { release = true; });
+        Open(slow);
+        QTRY_VERIFY(held.load() > 0);
+        SetPath(next);
+        QElapsedTimer clock;
+        clock.start();
+        form->RefreshFolder();
+        const qint64 ms = clock.elapsed();
+        QVERIFY2(ms < 2000, qPrintable(QStringLiteral("the change took %1 ms").arg(ms)));
+        release = true;
+        QTRY_VERIFY(!form->Loading() && !form->ReadingBytes());
+        QCOMPARE(form->Pictures.size(), size_t(3));
+        for (int i = 0; i < 3; ++i) QCOMPARE(form->PictureAt(i)->Width(), 8);
+    }
+
+    // Background work told to stop ends a metafile's drawing within a record: its rendition is
+    // not made, and it fails as a damaged file would, at once.
+    void metafileDrawingStopsWithinARecord() {
+        const QByteArray wmf = RectanglesWmf(20000);
+        QVERIFY_THROWS_NO_EXCEPTION(TMetafile{wmf});
+        std::atomic<bool> stop{true};
+        const Background::Scope background(&stop);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY_THROWS_EXCEPTION(EInvalidGraphic, TMetafile{wmf});
+        RecordingSink sink;
+        TMetafile(wmf, KeptRendition{}).Play(sink);
+        QVERIFY2(sink.Matching(QStringLiteral("fill")).isEmpty(),
+                 qPrintable(sink.Calls().join(',')));
+        qInfo("stopped in %lld ms", clock.elapsed());
+    }
+
+    // Quitting during a load of big photos, and right after one while the thumbnail cache's
+    // entries are still being written, closes the window within 0.3 s; nothing is written after,
+    // and every entry there is whole.
+    void quittingDoesNotWait() {
+        const SettingsBack back;
+        QTemporaryDir dir;
+        const QByteArray jpeg = BigJpeg();
+        for (int i = 0; i < 6; ++i) {
+            QFile f(dir.filePath(QStringLiteral("big%1.jpg").arg(i)));
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(jpeg) == jpeg.size());
+        }
+        QImage small(640, 480, QImage::Format_RGB32);
+        small.fill(Qt::darkGreen);
+        QByteArray photo;
+        QBuffer buffer(&photo);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(small.save(&buffer, "JPEG", 90));
+        for (int i = 0; i < 300; ++i) {
+            QFile f(dir.filePath(QStringLiteral("small%1.jpg").arg(i, 3, 10, QLatin1Char('0'))));
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(photo) == photo.size());
+        }
+        const std::string folder = QFile::encodeName(dir.path()).toStdString();
+        const QString cacheRoot =
+            QFile::decodeName(QByteArray::fromStdString(ThumbnailCache::Instance().Root()));
+        QDir(cacheRoot).removeRecursively();
+        const auto entries = [&] {
+            QStringList found;
+            QDirIterator it(cacheRoot, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext()) found << it.next();
+            return found;
+        };
+        const auto quit = [&] {
+            QElapsedTimer clock;
+            clock.start();
+            form->mnuExitClick(nullptr);
+            form.reset();
+            return clock.elapsed();
+        };
+
+        // During the load, while the big ones are decoded: here decodes that end only when their
+        // load is told to stop, as the readers' do.
+        std::atomic<int> decoding{0};
+        LoadSettings::beforeOpen = [&](const std::string&) {
+            ++decoding;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!Background::StopRequested() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        Open(folder);
+        form->FileListBox1->SetMask(FilterMasks[4]);
+        form->RefreshFolder();
+        QTRY_VERIFY(decoding.load() > 0);
+        QVERIFY(form->Loading());
+        qint64 ms = quit();
+        QVERIFY2(ms < 300, qPrintable(QStringLiteral("quitting took %1 ms").arg(ms)));
+        LoadSettings::beforeOpen = nullptr;
+
+        // While the entries are written (they wait while the load runs).
+        QDir(cacheRoot).removeRecursively();
+        Open(folder);
+        ThumbnailCache::Instance().SetEnabled(true);
+        form->FileListBox1->SetMask(FilterMasks[4]);
+        form->RefreshFolder();
+        QTRY_VERIFY_WITH_TIMEOUT(!form->Loading(), 60'000);
+        ms = quit();
+        QVERIFY2(ms < 300, qPrintable(QStringLiteral("quitting took %1 ms").arg(ms)));
+        const QStringList written = entries();
+        // Two entries a picture when all are written: quitting came first.
+        QVERIFY2(written.size() < 2 * 306, qPrintable(QString::number(written.size())));
+        QTest::qWait(300);
+        QCOMPARE(entries(), written);
+        for (const QString& entry : written) {
+            QVERIFY2(entry.endsWith(QLatin1String(".png")) &&
+                         !QFileInfo(entry).fileName().startsWith('.'),
+                     qPrintable(entry));
+            QFile f(entry);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY2(ReadThumbnailPng(f.readAll(), 1024).has_value(), qPrintable(entry));
+        }
+        ThumbnailCache::Instance().SetEnabled(false);
     }
 };
 

@@ -12,7 +12,7 @@
 
 #include "browser/TForm1.h"
 #include "graphics/FileIO.h"
-#include "graphics/ThumbnailCache.h"
+#include "loading/ThumbnailCache.h"
 #include "platform/MessageBox.h"
 #include "platform/TApplication.h"
 #include "platform/TSavePictureDialog.h"
@@ -97,6 +97,8 @@ class TestSaveAsCopy : public QObject {
         Select(name);
         QTest::qWait(150);
         Select(name);
+        // What a command works on is what was read: the pictures hold their bytes.
+        QTRY_VERIFY(!form->Loading() && !form->ReadingBytes());
     }
 
   private slots:

@@ -11,7 +11,7 @@
 #include <QtTest>
 
 #include "browser/ThumbnailSetting.h"
-#include "graphics/ThumbnailCache.h"
+#include "loading/ThumbnailCache.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
 // A folder's pictures and the desktop's thumbnail cache: a second visit takes its thumbnails from
 // the cache without opening the files, entries that no longer stand for the file are passed over
-// and written again, files that do not decode are remembered, and a picture taken from the cache
-// whose file changes afterwards is one that cannot be read: Save As and Copy say so and write
-// nothing. Beyond the memory budget, pictures keep no bytes either, with the same checks; and
-// renditions are made for the cells.
+// and written again, and files that do not decode are remembered. Beyond the memory budget,
+// pictures keep no bytes, and a file changed before they are read is a picture that cannot be
+// read (tst_filechanges has every change); and renditions are made for the cells.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,13 +22,15 @@
 #include <mutex>
 #include <thread>
 
-#include "browser/PictureLoader.h"
 #include "browser/TForm1.h"
 #include "graphics/FileIO.h"
-#include "graphics/ThumbnailCache.h"
-#include "graphics/ThumbnailStore.h"
+#include "graphics/RenditionSize.h"
 #include "graphics/jpeg/TJPEGImage.h"
 #include "graphics/thumbnails/ThumbnailPng.h"
+#include "loading/PictureLoader.h"
+#include "loading/TDeferredGraphic.h"
+#include "loading/ThumbnailCache.h"
+#include "loading/ThumbnailStore.h"
 #include "platform/MessageBox.h"
 #include "platform/TApplication.h"
 #include "platform/TSavePictureDialog.h"
@@ -63,9 +64,12 @@ Visit VisitFiles(const std::vector<std::string>& paths, int side = 128) {
     {
         PictureLoader loader;
         loader.SetThumbnailSide(side);
+        std::vector<PictureLoader::Source> sources;
+        for (const std::string& path : paths) sources.push_back({path, nullptr});
         loader.Start(
-            paths, [&](size_t i, std::unique_ptr<TPicture> p) { visit.pictures[i] = std::move(p); },
-            {}, [&](size_t) { finished = true; });
+            std::move(sources),
+            [&](size_t i, std::unique_ptr<TPicture> p) { visit.pictures[i] = std::move(p); }, {},
+            [&](size_t) { finished = true; });
         if (!QTest::qWaitFor([&] { return finished; }, 60'000)) visit.pictures.clear();
         loader.Store().WaitIdle();
     }
@@ -187,7 +191,7 @@ class TestThumbnailLoad : public QObject {
         }
         const Visit first = VisitFiles({path});
         QCOMPARE(first.opened, std::vector<std::string>{path});
-        QVERIFY(first.pictures.at(0) && !first.pictures[0]->Deferred());
+        QVERIFY(first.pictures.at(0));
         // Readable by its owner alone.
         struct stat st;
         QCOMPARE(::stat(EntryOf(path, "normal").c_str(), &st), 0);
@@ -213,7 +217,7 @@ class TestThumbnailLoad : public QObject {
                      qAbs(qBlue(a) - qBlue(b)) <= 2,
                  "the cached thumbnail is not the picture's");
         // Its bytes, read when needed, are the file's.
-        const TPicture loaded = cached.Loaded();
+        const TPicture loaded = Loaded(cached);
         QVERIFY(!loaded.Deferred());
         QCOMPARE(loaded.Graphic()->Bytes(), ReadFileBytes(path));
         QCOMPARE(loaded.Width(), size.width());
@@ -280,7 +284,7 @@ class TestThumbnailLoad : public QObject {
 
         const Visit again = VisitFiles({path});
         QCOMPARE(again.opened, std::vector<std::string>{path});
-        QVERIFY(again.pictures.at(0) && !again.pictures[0]->Deferred());
+        QVERIFY(again.pictures.at(0));
         const auto entry = ReadEntry(EntryOf(path));
         QVERIFY(entry.has_value());
         QCOMPARE(entry->Text("Thumb::MTime"),
@@ -356,8 +360,10 @@ class TestThumbnailLoad : public QObject {
         bool finished = false;
         {
             PictureLoader loader;
+            std::vector<PictureLoader::Source> sources;
+            for (const std::string& path : paths) sources.push_back({path, nullptr});
             loader.Start(
-                paths,
+                std::move(sources),
                 [&](size_t i, std::unique_ptr<TPicture>) {
                     if (i == kChanged) changed = WriteBytes(paths[i], SolidBmp(3, 3, Qt::red));
                 },
@@ -489,100 +495,15 @@ class TestThumbnailLoad : public QObject {
         QVERIFY(!QFile::exists(QFile::decodeName(QByteArray::fromStdString(EntryOf(other)))));
     }
 
-    // In the window: a picture taken from the cache whose file then changes is one that cannot
-    // be read. Save As says so after the dialog and writes nothing; Copy says so at once and
-    // leaves the clipboard alone. While the file is unchanged both work from the file's bytes.
-    void changedFileGivesErrors_data() {
-        QTest::addColumn<QByteArray>("name");
-        QTest::addColumn<QString>("change");
-        const QByteArray sjis = QByteArray::fromStdString(kShiftJisName);
-        QTest::newRow("rewritten in place") << QByteArray("a.bmp") << "rewrite";
-        QTest::newRow("replaced") << QByteArray("a.bmp") << "replace";
-        QTest::newRow("deleted") << QByteArray("a.bmp") << "delete";
-        QTest::newRow("Shift-JIS name, cut short") << sjis << "truncate";
-        QTest::newRow("UTF-8 name, rewritten") << QByteArray::fromStdString(kUtf8Name) << "rewrite";
-    }
-    void changedFileGivesErrors() {
-        QFETCH(QByteArray, name);
-        QFETCH(QString, change);
-        QTemporaryDir here;
-        const std::string base = QFile::encodeName(here.path()).toStdString();
-        const std::string path = base + "/" + name.toStdString();
-        const QByteArray original = SolidBmp(300, 200, qRgb(200, 10, 10));
-        QVERIFY(WriteBytes(path, original));
-
-        Answers answers(Mb::kIdYes);
-        QList<Box>& boxes = answers.boxes;
-        std::string& target = answers.target;
-        auto form = std::make_unique<TForm1>();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        form->FileListBox1->SetMask(FilterMasks[4]);
-        form->PathDir->SetPath(base, true);
-        QTest::qWait(150);
-        // The first visit writes the entry; the second takes the picture from it.
-        for (int visit = 0; visit < 2; ++visit) {
-            form->RefreshFolder();
-            QVERIFY(QTest::qWaitFor([&] { return !form->Loading(); }, 20'000));
-            form->loader.Store().WaitIdle();
-        }
-        QVERIFY(form->PictureAt(0) && form->PictureAt(0)->Deferred());
-
-        // Unchanged: the file's own bytes.
-        target = base + "/same.bmp";
-        form->mnuSaveAsClick(nullptr);
-        QVERIFY(boxes.isEmpty());
-        QCOMPARE(ReadFileBytes(target), original);
-        QVERIFY(::unlink(target.c_str()) == 0);
-
-        if (change == "rewrite") {
-            // Same size, other pixels, the same inode.
-            QTest::qWait(20);
-            QVERIFY(WriteBytes(path, SolidBmp(300, 200, qRgb(10, 10, 200))));
-        } else if (change == "replace") {
-            QVERIFY(WriteBytes(base + "/new", original));
-            QCOMPARE(::rename((base + "/new").c_str(), path.c_str()), 0);
-        } else if (change == "delete") {
-            QCOMPARE(::unlink(path.c_str()), 0);
-        } else {
-            QCOMPARE(::truncate(path.c_str(), 1000), 0);
-        }
-        target = base + "/out.bmp";
-        form->mnuSaveAsClick(nullptr);
-        QCOMPARE(boxes.size(), 1);
-        QCOMPARE(boxes[0].text, QStringLiteral("ﾌｧｲﾙの保存中にｴﾗｰ発生"));
-        QCOMPARE(boxes[0].flags, 0x30);
-        QVERIFY(!QFile::exists(QFile::decodeName(QByteArray::fromStdString(target))));
-        QCOMPARE(AllNamesIn(base), change == "delete"
-                                       ? std::vector<std::string>{}
-                                       : std::vector<std::string>{name.toStdString()});
-
-        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-        form->mnuCopyClick(nullptr);
-        QCOMPARE(boxes.size(), 2);
-        QCOMPARE(boxes[1].text, QStringLiteral("ｺﾋﾟｰできませんでした"));
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
-
-        form.reset();
-        ::unlink(path.c_str());
-    }
-
-    // Beyond the memory budget the pictures farthest from the selection keep only their
-    // rendition and identity; their bytes are read again when needed, and one whose file has
-    // changed by then gives the errors of Save As and Copy and writes nothing.
+    // Once the cells are drawn, the pictures nearest the selection get their bytes as far as
+    // the memory budget goes; beyond it the pictures farthest from the selection keep only their
+    // rendition and identity, and their bytes are read again when needed, under the same check.
     void beyondTheBudget() {
         QTemporaryDir here;
         const std::string base = QFile::encodeName(here.path()).toStdString();
         for (int i = 0; i < 10; ++i)
             QVERIFY(WriteBytes(base + "/p" + std::to_string(i) + ".bmp",
                                SolidBmp(300, 200, QColor(20 * i, 100, 200 - 10 * i))));
-        TPicture one;
-        one.LoadFromFile(base + "/p0.bmp");
-        const int64_t rendition = one.Graphic()->Rendition().sizeInBytes();
-        const int64_t bytes = one.Graphic()->Bytes().size();
-        // Room for every rendition and the bytes of three pictures and a half.
-        LoadSettings::memoryBudget = 10 * rendition + 3 * bytes + bytes / 2;
-
         Answers answers(Mb::kIdOk);
         QList<Box>& boxes = answers.boxes;
         std::string& target = answers.target;
@@ -590,9 +511,17 @@ class TestThumbnailLoad : public QObject {
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         Cache().SetEnabled(false);
+        // A picture as the window keeps it: its rendition made for the window's cells.
+        SetRenditionNeed(form->CellNeed());
+        TPicture one;
+        one.LoadFromFile(base + "/p0.bmp");
+        const int64_t rendition = one.Graphic()->Rendition().sizeInBytes();
+        const int64_t bytes = one.Graphic()->Bytes().size();
+        // Room for every rendition and the bytes of three pictures and a half.
+        LoadSettings::memoryBudget = 10 * rendition + 3 * bytes + bytes / 2;
         form->PathDir->SetPath(base, true);
         QTest::qWait(150);
-        QVERIFY(QTest::qWaitFor([&] { return !form->Loading(); }, 20'000));
+        QVERIFY(QTest::qWaitFor([&] { return !form->Loading() && !form->ReadingBytes(); }, 20'000));
         QCOMPARE(form->FileListBox1->ItemIndex(), 0);
         for (int i = 0; i < 10; ++i) {
             QVERIFY(form->PictureAt(i));
@@ -615,38 +544,29 @@ class TestThumbnailLoad : public QObject {
         QVERIFY(form->PictureAt(0)->Deferred());
         QVERIFY(form->keptBytes <= uint64_t(LoadSettings::memoryBudget));
 
-        // The one after it is read ahead from its file: shown next, it is that read. Its pixels
-        // are changed meanwhile under the same identity, which a read at the show would find.
-        QVERIFY(form->PictureAt(8)->Deferred());
-        form->readAhead.WaitIdle();
-        const std::string p8 = base + "/p8.bmp";
-        struct stat before;
-        QCOMPARE(::stat(p8.c_str(), &before), 0);
-        QVERIFY(WriteBytes(p8, SolidBmp(300, 200, Qt::white)));
-        const timespec times[2] = {before.st_atim, before.st_mtim};
-        QCOMPARE(::utimensat(AT_FDCWD, p8.c_str(), times, 0), 0);
-        QVERIFY(IdentityOf(p8) == form->PictureAt(8)->Graphic()->Identity());
+        // Stepping on to 8 (which kept its bytes since Save As) reads 9 ahead from its file.
+        // 9's pixels change meanwhile, its modification time set back: shown next, it is no
+        // picture (not the read made before the change), and its cell shows what the file holds
+        // now, which Save As then writes.
         form->MoveSelection(3);
         QCOMPARE(form->FileListBox1->ItemIndex(), 8);
-        QVERIFY(!form->PictureAt(8)->Deferred());
-        QCOMPARE(form->PictureAt(8)->Graphic()->FullImage().pixel(10, 10),
-                 QColor(160, 100, 120).rgb());
-
-        // The one after that is read ahead too, but its file changes before it is shown: it
-        // cannot be read, as without the read-ahead.
+        QVERIFY(form->PictureAt(9)->Deferred());
         form->readAhead.WaitIdle();
-        QVERIFY(WriteBytes(base + "/p9.bmp", SolidBmp(300, 200, Qt::black)));
+        const std::string p9 = base + "/p9.bmp";
+        struct stat before;
+        QCOMPARE(::stat(p9.c_str(), &before), 0);
+        QVERIFY(WriteBytes(p9, SolidBmp(300, 200, Qt::white)));
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, p9.c_str(), times, 0), 0);
         form->MoveSelection(3);
         QCOMPARE(form->FileListBox1->ItemIndex(), 9);
-        QVERIFY(form->PictureAt(9)->Deferred());
-        target = base + "/out.bmp";
+        QVERIFY(form->Image1->Picture().Empty());
+        QCOMPARE(form->PictureAt(9)->Graphic()->Rendition().pixel(10, 10), QColor(Qt::white).rgb());
+        QCOMPARE(form->PictureAt(9)->Graphic()->Identity(), IdentityOf(p9));
         form->mnuSaveAsClick(nullptr);
-        form->mnuCopyClick(nullptr);
-        QCOMPARE(boxes.size(), 2);
-        QCOMPARE(boxes[0].text, QStringLiteral("ﾌｧｲﾙの保存中にｴﾗｰ発生"));
-        QCOMPARE(boxes[1].text, QStringLiteral("ｺﾋﾟｰできませんでした"));
-        QVERIFY(!QFile::exists(QFile::decodeName(QByteArray::fromStdString(target))));
-        QCOMPARE(AllNamesIn(base).size(), size_t(10));
+        QVERIFY(boxes.isEmpty());
+        QCOMPARE(ReadFileBytes(target), ReadFileBytes(p9));
+        QCOMPARE(AllNamesIn(base).size(), size_t(11));
 
         form.reset();
         LoadSettings::memoryBudget = 0;

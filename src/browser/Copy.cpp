@@ -8,17 +8,13 @@
 
 void TForm1::mnuCopyClick(QObject*) {
     TPicture loaded;
+    // A picture whose bytes are in its file is read now; a file that cannot be read, or is no
+    // longer the one its cell shows, is a picture that cannot be copied.
     const TPicture* selected = SelectedPicture(loaded);
     // The question below runs an event loop in which the folder may be refreshed and the list's
     // pictures freed: the command keeps its own reference to the picture.
     TPicture picture;
-    // A picture whose bytes are in its file is read now; a file that cannot be read, or is no
-    // longer the one listed, is a picture that cannot be copied.
-    try {
-        if (selected) picture = selected->Loaded();
-    } catch (const std::exception&) {
-        selected = nullptr;
-    }
+    if (selected) picture.Assign(*selected);
     bool failed = false;
     if (selected) {
         try {

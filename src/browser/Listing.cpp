@@ -1,9 +1,13 @@
+#include <malloc.h>
+
 #include <algorithm>
 
-#include "PictureLoader.h"
 #include "TForm1.h"
 #include "graphics/Limits.h"
 #include "graphics/RenditionSize.h"
+#include "loading/PictureBudget.h"
+#include "loading/PictureLoader.h"
+#include "loading/TDeferredGraphic.h"
 #include "platform/DisplayName.h"
 #include "platform/Screen.h"
 
@@ -50,10 +54,10 @@ void TForm1::LoadPictures() {
     }
     if (Pictures.capacity() == 0) Pictures.reserve(kFirstRoom);
     Pictures.resize(static_cast<size_t>(n));
-    std::vector<std::string> paths;
-    paths.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) paths.push_back(GetFilePath(i));
-    StartLoad(std::move(paths));
+    std::vector<PictureLoader::Source> sources;
+    sources.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) sources.push_back({GetFilePath(i), nullptr});
+    StartLoad(std::move(sources));
     LayoutGrid(false);
     PreferVisibleCells();
 }
@@ -63,13 +67,13 @@ QSize TForm1::CellNeed() const {
     return QSize(std::max(1, CellCX - 6), std::max(1, CellCY - 6));
 }
 
-void TForm1::StartLoad(std::vector<std::string> paths) {
+void TForm1::StartLoad(std::vector<PictureLoader::Source> sources) {
     SetRenditionNeed(CellNeed());
     // Thumbnails from the desktop's cache: the smallest size that serves the cells.
     loader.SetThumbnailSide(
         std::min(Limits::kRenditionSide, std::max(CellNeed().width(), CellNeed().height())));
     loader.Start(
-        std::move(paths),
+        std::move(sources),
         [this](size_t i, std::unique_ptr<TPicture> picture) {
             PictureArrived(i, std::move(picture));
         },
@@ -80,8 +84,8 @@ void TForm1::StartLoad(std::vector<std::string> paths) {
 }
 
 // Cells grown beyond what the renditions were made for get bigger ones: the folder's pictures are
-// loaded again in place, the visible cells first; each keeps its old rendition, drawn enlarged,
-// until its new one arrives.
+// loaded again in place, the visible cells first, those that hold their bytes from them; each
+// keeps its old rendition, drawn enlarged, until its new one arrives.
 void TForm1::MatchRenditionsToCells() {
     const QSize was = RenditionNeed();
     const QSize need = CellNeed();
@@ -91,10 +95,12 @@ void TForm1::MatchRenditionsToCells() {
         SetRenditionNeed(need.expandedTo(was.isValid() ? was : need));
         return;
     }
-    std::vector<std::string> paths;
-    paths.reserve(Pictures.size());
-    for (size_t i = 0; i < Pictures.size(); ++i) paths.push_back(GetFilePath(static_cast<int>(i)));
-    StartLoad(std::move(paths));
+    std::vector<PictureLoader::Source> sources;
+    sources.reserve(Pictures.size());
+    for (size_t i = 0; i < Pictures.size(); ++i)
+        sources.push_back({GetFilePath(static_cast<int>(i)),
+                           Pictures[i] ? Pictures[i]->SharedGraphic() : nullptr});
+    StartLoad(std::move(sources));
     PreferVisibleCells();
 }
 
@@ -116,6 +122,10 @@ void TForm1::PreferVisibleCells() {
 void TForm1::PictureArrived(size_t i, std::unique_ptr<TPicture> picture) {
     if (i >= Pictures.size() || !picture) return;
     SetPicture(i, std::move(picture));
+    UpdateCell(i);
+}
+
+void TForm1::UpdateCell(size_t i) {
     if (ViewMode != vmPicList || isMinimized()) return;
     const int cols = std::max(1, DrawGrid1->ColCount());
     const int index = static_cast<int>(i);
@@ -131,15 +141,62 @@ void TForm1::LoadFinished(size_t cut) {
         Pictures.resize(cut);
         if (ViewMode == vmPicList) DrawGrid1->viewport()->update();
     }
+    ReadPictureBytes();
+}
+
+// Every cell is drawn: the pictures' bytes are read in the background, nearest the selection
+// first, as many as the budget holds.
+void TForm1::ReadPictureBytes() {
+    const uint64_t budget = ::PictureBudget();
+    uint64_t room = budget > keptBytes ? budget - keptBytes : 0;
+    std::vector<std::pair<size_t, std::shared_ptr<const TGraphic>>> wanted;
+    const size_t n = Pictures.size();
+    const size_t selected = static_cast<size_t>(
+        std::clamp(FileListBox1->ItemIndex(), 0, std::max(0, static_cast<int>(n) - 1)));
+    // Outwards from the selection: selected, +1, -1, +2, -2, ...
+    for (size_t step = 0; step < 2 * n; ++step) {
+        const size_t offset = (step + 1) / 2;
+        size_t i;
+        if (step % 2 == 1) {
+            if (selected + offset >= n) continue;
+            i = selected + offset;
+        } else {
+            if (offset > selected) continue;
+            i = selected - offset;
+        }
+        const TPicture* picture = Pictures[i].get();
+        if (!picture || !picture->Deferred()) continue;
+        const int64_t size = picture->Graphic()->Identity().size;
+        if (size < 0 || static_cast<uint64_t>(size) > room) break;
+        room -= static_cast<uint64_t>(size);
+        wanted.emplace_back(i, picture->SharedGraphic());
+    }
+    if (wanted.empty()) return;
+    loader.ReadBytes(
+        std::move(wanted),
+        [this](size_t i, const TGraphic* from, std::unique_ptr<TPicture> picture) {
+            BytesArrived(i, from, std::move(picture));
+        },
+        [] {});
+}
+
+void TForm1::BytesArrived(size_t i, const TGraphic* from, std::unique_ptr<TPicture> picture) {
+    // A command may have read them meanwhile, or the picture may have been given up.
+    if (i >= Pictures.size() || !Pictures[i] || Pictures[i]->Graphic() != from) return;
+    SetPicture(i, std::move(picture));
+    UpdateCell(i);
 }
 
 void TForm1::ClearPictures() {
     loader.Stop();
     StatusBar1->HideProgress();
     readAhead.Cancel();
+    const bool freed = !Pictures.empty();
     for (auto& picture : Pictures) picture.reset();
     Pictures.clear();
     keptBytes = 0;
+    // A folder's bytes are megabytes a piece: what the allocator keeps of them goes back.
+    if (freed) ::malloc_trim(0);
 }
 
 std::string TForm1::GetFilePath(int i) const {
@@ -171,18 +228,40 @@ const TPicture* TForm1::LoadedPictureFor(int i) {
     try {
         std::shared_ptr<const TGraphic> read = readAhead.TakeRead(picture->Graphic());
         auto loaded =
-            std::make_unique<TPicture>(read ? TPicture(std::move(read)) : picture->Loaded());
+            std::make_unique<TPicture>(read ? TPicture(std::move(read)) : Loaded(*picture));
         picture = loaded.get();
         SetPicture(static_cast<size_t>(i), std::move(loaded), true);
     } catch (const std::exception&) {
+        ReadThumbnailAgain(i);
         return nullptr;
     }
     return picture;
 }
 
-const TPicture* TForm1::SelectedPicture(TPicture& loaded) {
+// The file of a picture whose bytes could not be read has changed since its cell was drawn, or
+// is gone: the cell shows what the file holds now, never the old thumbnail under its name.
+void TForm1::ReadThumbnailAgain(int i) {
+    const TPicture* picture = PictureAt(i);
+    if (!picture || !picture->Graphic()) return;
+    const std::string path = GetFilePath(i);
+    if (IdentityOf(path) == picture->Graphic()->Identity()) return;
+    SetPicture(static_cast<size_t>(i),
+               PictureLoader::LoadThumbnail(
+                   path, std::min(Limits::kRenditionSide,
+                                  std::max(CellNeed().width(), CellNeed().height()))));
+    UpdateCell(static_cast<size_t>(i));
+}
+
+const TPicture* TForm1::SelectedPicture(TPicture& loaded, bool* unreadable) {
     const int index = FileListBox1->ItemIndex();
-    if (!DirectMode) return PictureFor(index);
+    if (!DirectMode) {
+        const TPicture* picture = PictureFor(index);
+        if (!picture || !picture->Deferred()) return picture;
+        // Its bytes are read now, so that the command works on what its cell shows.
+        picture = LoadedPictureFor(index);
+        if (!picture && unreadable) *unreadable = true;
+        return picture;
+    }
     const std::string path = GetFilePath(index);
     if (path.empty()) return nullptr;
     try {

@@ -21,7 +21,15 @@ int TForm1::CompareFileTypes(const std::string& Source, const std::string& Targe
 void TForm1::mnuSaveAsClick(QObject*) {
     const std::string source = GetFilePath(FileListBox1->ItemIndex());
     TPicture loaded;
-    const TPicture* selected = SelectedPicture(loaded);
+    bool unreadable = false;
+    const TPicture* selected = SelectedPicture(loaded, &unreadable);
+    if (unreadable) {
+        // Its file changed since its cell was drawn, or is gone: nothing is written under a
+        // picture the user did not see.
+        MessageBox(this, QStringLiteral("ﾌｧｲﾙの保存中にｴﾗｰ発生"), QStringLiteral("Zorviｴﾗｰ"),
+                   Mb::kIconWarning);
+        return;
+    }
     if (!selected) return;
     // The dialog runs an event loop in which the folder may be refreshed and the list's pictures
     // freed: the command keeps its own reference to the picture it was started on.

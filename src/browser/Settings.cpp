@@ -11,7 +11,7 @@
 
 #include "TForm1.h"
 #include "ThumbnailSetting.h"
-#include "graphics/ThumbnailCache.h"
+#include "loading/ThumbnailCache.h"
 
 namespace {
 // A value of a type other than text; it ends the reading or writing, silently.

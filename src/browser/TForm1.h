@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "PictureLoader.h"
-#include "ReadAhead.h"
 #include "graphics/TPicture.h"
+#include "loading/PictureLoader.h"
+#include "loading/ReadAhead.h"
 #include "platform/TDockArea.h"
 #include "platform/TDrawGrid.h"
 #include "platform/TDriveComboBox.h"
@@ -129,9 +129,15 @@ class TForm1 : public QMainWindow {
     // As PictureFor, with the file's bytes: a picture whose bytes were left in its file is read
     // from it now and takes its place. Null when the file cannot be read or has changed.
     const TPicture* LoadedPictureFor(int i);
-    // The picture a command on the selected file works on: from the picture list, or read into
-    // loaded from its file for this one use in direct mode. Null when there is none.
-    const TPicture* SelectedPicture(TPicture& loaded);
+    // The picture a command on the selected file works on: from the picture list, with its
+    // bytes, or read into loaded from its file for this one use in direct mode. Null when there
+    // is none; unreadable, when given, is set when its bytes could not be read (the file changed
+    // since its cell was drawn, or is gone).
+    const TPicture* SelectedPicture(TPicture& loaded, bool* unreadable = nullptr);
+    // Has the cell of file i drawn again from the file when it changed since it was drawn.
+    void ReadThumbnailAgain(int i);
+    // Repaints the cell of file i when it is in view.
+    void UpdateCell(size_t i);
     // Whether the folder's pictures are still arriving.
     bool Loading() const { return loader.Running(); }
     // Asks the loader for the cells in view first.
@@ -139,13 +145,10 @@ class TForm1 : public QMainWindow {
     // The size a cell's picture is drawn at, which renditions are made to cover.
     QSize CellNeed() const;
     // Starts loading paths into Pictures in the background, renditions made for the cells.
-    void StartLoad(std::vector<std::string> paths);
+    void StartLoad(std::vector<PictureLoader::Source> sources);
     // Has the pictures' renditions made again when the cells have grown beyond them.
     void MatchRenditionsToCells();
     void PictureArrived(size_t i, std::unique_ptr<TPicture> picture);
-    // Memory for the listed pictures' bytes and renditions: an eighth of the machine's memory,
-    // at most 1 GiB (LoadSettings::memoryBudget instead when set).
-    static uint64_t PictureBudget();
     // Places picture at position i of Pictures and keeps the pictures within the budget; with
     // keep, that picture keeps its bytes whatever its place (a command is about to use them).
     void SetPicture(size_t i, std::unique_ptr<TPicture> picture, bool keep = false);
@@ -153,6 +156,12 @@ class TForm1 : public QMainWindow {
     // The bytes the listed pictures keep (files' bytes and renditions).
     uint64_t keptBytes = 0;
     void LoadFinished(size_t cut);
+    // Reads the bytes of the pictures that have none, nearest the selection first, within the
+    // budget.
+    void ReadPictureBytes();
+    void BytesArrived(size_t i, const TGraphic* from, std::unique_ptr<TPicture> picture);
+    // Whether the pictures' bytes are still being read.
+    bool ReadingBytes() const { return loader.ReadingBytes(); }
     void PathDirChange(QObject* Sender, QTreeWidgetItem* Node);
     void FilterBoxChange(QObject* Sender);
     void DriveBoxChange(QObject* Sender);

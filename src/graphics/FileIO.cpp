@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -17,9 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "Background.h"
 #include "Exception.h"
-#include "GraphicsLog.h"
 #include "Limits.h"
 
 namespace {
@@ -93,70 +90,15 @@ size_t HugePageBytes() {
     return bytes;
 }
 
-FreshPageChooser& FreshPageChooser::Instance() {
-    static FreshPageChooser chooser;
-    return chooser;
-}
-
-bool FreshPageChooser::ChooseHuge() {
-    const std::lock_guard lock(mutex_);
-    if (nsPerByte_[1] < 0) return true;
-    if (nsPerByte_[0] < 0) return false;
-    const bool preferHuge = nsPerByte_[1] < nsPerByte_[0];
-    return ++choices_ % kTrialEvery == 0 ? !preferHuge : preferHuge;
-}
-
-bool FreshPageChooser::PreferHuge() const {
-    const std::lock_guard lock(mutex_);
-    return nsPerByte_[1] < 0 || nsPerByte_[0] < 0 || nsPerByte_[1] < nsPerByte_[0];
-}
-
-void FreshPageChooser::Report(bool huge, size_t bytes, double seconds) {
-    if (bytes == 0 || !(seconds >= 0)) return;
-    const double sample = seconds * 1e9 / static_cast<double>(bytes);
-    const std::lock_guard lock(mutex_);
-    const bool before = nsPerByte_[1] < nsPerByte_[0];
-    double& mean = nsPerByte_[huge ? 1 : 0];
-    // A moving mean: one slow read (a file not in the page cache) does not decide alone.
-    mean = mean < 0 ? sample : 0.7 * mean + 0.3 * sample;
-    const bool after = nsPerByte_[1] < nsPerByte_[0];
-    if (nsPerByte_[0] >= 0 && nsPerByte_[1] >= 0 && (before != after || mean == sample))
-        qCInfo(lcGraphics, "fresh memory: %s pages preferred (%.2f ns a byte in huge pages, "
-                           "%.2f in small ones)",
-               after ? "huge" : "small", nsPerByte_[1], nsPerByte_[0]);
-}
-
-// Kernels before 5.14 refuse to fault pages in one call, and the pages fault as usual.
-void AdviseFreshMemory(void* data, size_t size, bool huge) {
-#ifndef MADV_POPULATE_WRITE
-    constexpr int MADV_POPULATE_WRITE = 23;
-#endif
-    constexpr size_t kWorthIt = size_t{64} << 10;
-    if (size < kWorthIt) return;
-    const long page = ::sysconf(_SC_PAGESIZE);
-    if (page <= 0) return;
+void AdviseHugePages(void* data, size_t size) {
+    const uintptr_t hugePage = HugePageBytes();
+    if (size < hugePage) return;
     const uintptr_t at = reinterpret_cast<uintptr_t>(data);
-    if (huge) {
-        const uintptr_t hugePage = HugePageBytes();
-        const uintptr_t hugeBegin = (at + hugePage - 1) & ~(hugePage - 1);
-        const uintptr_t hugeEnd = (at + size) & ~(hugePage - 1);
-        // Only whole huge pages inside the buffer: one that reached past it would make memory
-        // resident that the buffer does not use.
-        if (hugeEnd > hugeBegin &&
-            ::madvise(reinterpret_cast<void*>(hugeBegin), hugeEnd - hugeBegin, MADV_HUGEPAGE) ==
-                0 &&
-            hugeEnd - hugeBegin == size)
-            return;
-    }
-    const uintptr_t mask = static_cast<uintptr_t>(page) - 1;
-    const uintptr_t begin = (at + mask) & ~mask;
-    const uintptr_t end = (at + size) & ~mask;
-    // In steps, so that background work told to stop stops here too: faulting 48 MB can take
-    // longer than decoding into it.
-    constexpr uintptr_t kStep = uintptr_t{4} << 20;
-    for (uintptr_t from = begin; from < end && !Background::StopRequested(); from += kStep)
-        (void)::madvise(reinterpret_cast<void*>(from), std::min(kStep, end - from),
-                        MADV_POPULATE_WRITE);
+    const uintptr_t begin = (at + hugePage - 1) & ~(hugePage - 1);
+    const uintptr_t end = (at + size) & ~(hugePage - 1);
+    // Only whole huge pages inside the buffer: one reaching past it would make memory resident
+    // that the buffer does not use.
+    if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 namespace {
@@ -175,33 +117,8 @@ int OpenForReading(const std::string& path, struct stat& st) {
     return fd.release();
 }
 
-// A buffer of size bytes for a file's contents. One in huge pages starts on a huge page
-// boundary, so that its whole huge pages can be had (AdviseFreshMemory); the room before the
-// boundary is given back to the array without a copy (erasing at the front moves its start).
-QByteArray NewFileBuffer(size_t size, bool huge) {
-    QByteArray data;
-    const size_t hugePage = HugePageBytes();
-    if (!huge || size < hugePage ||
-        size > static_cast<size_t>(std::numeric_limits<qsizetype>::max()) - hugePage) {
-        data.resize(static_cast<qsizetype>(size));
-        AdviseFreshMemory(data.data(), size, false);
-        return data;
-    }
-    data.resize(static_cast<qsizetype>(size + hugePage - 1));
-    const uintptr_t at = reinterpret_cast<uintptr_t>(data.constData());
-    const size_t skip = static_cast<size_t>(((at + hugePage - 1) & ~(uintptr_t{hugePage} - 1)) - at);
-    if (skip) data.remove(0, static_cast<qsizetype>(skip));
-    data.truncate(static_cast<qsizetype>(size));
-    AdviseFreshMemory(data.data(), size, true);
-    return data;
-}
-
-QByteArray ReadOpenFile(const std::string& path, int fd, size_t want) {
-    // Only a buffer with a whole huge page in it has a choice of pages.
-    const bool choice = want >= HugePageBytes();
-    const bool huge = choice && FreshPageChooser::Instance().ChooseHuge();
-    const auto start = std::chrono::steady_clock::now();
-    QByteArray data = NewFileBuffer(want, huge);
+void ReadOpenFile(const std::string& path, int fd, size_t want, QByteArray& data) {
+    data.resize(static_cast<qsizetype>(want));
     size_t done = 0;
     while (done < want) {
         ssize_t n = ::read(fd, data.data() + done, want - done);
@@ -213,11 +130,6 @@ QByteArray ReadOpenFile(const std::string& path, int fd, size_t want) {
         done += static_cast<size_t>(n);
     }
     data.truncate(static_cast<qsizetype>(done));
-    if (choice)
-        FreshPageChooser::Instance().Report(
-            huge, want,
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    return data;
 }
 
 }  // namespace
@@ -228,6 +140,7 @@ FileIdentity IdentityFrom(const struct stat& st) {
     id.inode = st.st_ino;
     id.size = static_cast<int64_t>(st.st_size);
     id.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    id.ctimeNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
     return id;
 }
 
@@ -257,9 +170,19 @@ mode_t CurrentUmask() {
 QByteArray ReadFileBytes(const std::string& path, FileIdentity* identity) {
     struct stat st;
     Fd fd(OpenForReading(path, st));
-    QByteArray data = ReadOpenFile(path, fd.get(), static_cast<size_t>(st.st_size));
+    QByteArray data;
+    data.resize(static_cast<qsizetype>(st.st_size));
+    AdviseHugePages(data.data(), static_cast<size_t>(data.size()));
+    ReadOpenFile(path, fd.get(), static_cast<size_t>(st.st_size), data);
     if (identity) *identity = IdentityFrom(st);
     return data;
+}
+
+void ReadFileInto(const std::string& path, QByteArray& buffer, FileIdentity* identity) {
+    struct stat st;
+    Fd fd(OpenForReading(path, st));
+    ReadOpenFile(path, fd.get(), static_cast<size_t>(st.st_size), buffer);
+    if (identity) *identity = IdentityFrom(st);
 }
 
 FileIdentity IdentityOf(const std::string& path) {

@@ -13,6 +13,12 @@
 class QMimeData;
 class QPainter;
 
+// A rendition made before from the same bytes: a graphic made with it takes it instead of
+// decoding the bytes again.
+struct KeptRendition {
+    QImage image;
+};
+
 // One loaded picture of any kind, and everything kept of it: the bytes of its file as they were
 // read, the identity of that file, and a reduced rendition; full-size pixels are decoded from
 // the bytes on demand and kept only in a small shared cache. A graphic is immutable once loaded,

@@ -5,7 +5,6 @@
 #include "Exception.h"
 #include "FileIO.h"
 #include "GraphicsLog.h"
-#include "TDeferredGraphic.h"
 #include "bmp/TBitmap.h"
 #include "ico/TIcon.h"
 #include "jpeg/TJPEGImage.h"
@@ -25,6 +24,24 @@ std::shared_ptr<TGraphic> MakeGraphic(const std::string& ext, QByteArray bytes,
 }
 
 }  // namespace
+
+std::shared_ptr<const TGraphic> TPicture::KeepGraphic(const std::string& ext, QByteArray bytes,
+                                                      const std::string& path,
+                                                      const FileIdentity& identity,
+                                                      const KeptRendition& kept) {
+    std::shared_ptr<TGraphic> graphic;
+    if (ext == "bmp")
+        graphic = std::make_shared<TBitmap>(std::move(bytes), kept);
+    else if (ext == "wmf" || ext == "emf")
+        graphic = std::make_shared<TMetafile>(std::move(bytes), kept);
+    else if (ext == "jpg" || ext == "jpeg")
+        graphic = std::make_shared<TJPEGImage>(std::move(bytes), kept);
+    else
+        // Icons are small, and their rendition is the entry they draw: decoded again.
+        graphic = MakeGraphic(ext, std::move(bytes));
+    graphic->SetSource(path, identity);
+    return graphic;
+}
 
 std::shared_ptr<const TGraphic> TPicture::LoadGraphic(const std::string& ext, QByteArray bytes) {
     return MakeGraphic(ext, std::move(bytes));
@@ -58,11 +75,6 @@ void TPicture::LoadFromFile(const std::string& path) {
         qCInfo(lcGraphics, "%s refused: out of memory", path.c_str());
         throw;
     }
-}
-
-TPicture TPicture::Loaded() const {
-    if (!graphic_ || !graphic_->Deferred()) return *this;
-    return TPicture(static_cast<const TDeferredGraphic&>(*graphic_).Read());
 }
 
 void TPicture::StretchDraw(QPainter& painter, const QRectF& r) const {

@@ -32,10 +32,6 @@ class TPicture {
     void Clear() { graphic_.reset(); }
     // Whether the picture's bytes are left in its file (see TDeferredGraphic).
     bool Deferred() const { return graphic_ && graphic_->Deferred(); }
-    // The picture with its file's bytes: itself, or one whose bytes are left in the file read
-    // from it now. Throws EFOpenError when the file cannot be read or is no longer the one the
-    // picture was made from, and an Exception when it does not decode.
-    TPicture Loaded() const;
 
     // Draws into r as the kind draws (see TGraphic::StretchDraw); an empty picture draws nothing.
     void StretchDraw(QPainter& painter, const QRectF& r) const;
@@ -60,6 +56,14 @@ class TPicture {
                                                        QByteArray bytes, const std::string& path,
                                                        const FileIdentity& identity,
                                                        const QImage* shownRendition = nullptr);
+
+    // The graphic of bytes read from the file at path whose rendition was made before from the
+    // same bytes (the file's identity has not changed since): the bytes are not decoded again,
+    // only their header is read. Throws as LoadGraphic does on a damaged header.
+    static std::shared_ptr<const TGraphic> KeepGraphic(const std::string& extension,
+                                                       QByteArray bytes, const std::string& path,
+                                                       const FileIdentity& identity,
+                                                       const KeptRendition& kept);
 
   private:
     std::shared_ptr<const TGraphic> graphic_;

@@ -1,7 +1,5 @@
 #include "TApplication.h"
 
-#include <malloc.h>
-
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <QWidget>
@@ -14,11 +12,6 @@ TApplication* Application = nullptr;
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     Application = this;
-    // A folder's file bytes and pixels are megabytes a piece, freed together at the next
-    // folder. Left to itself the allocator raises its threshold for mapping blocks of their
-    // size and then keeps the freed ones in its heaps, and the program grows by a few hundred
-    // megabytes with every big folder; mapped blocks go back to the system when freed.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     setApplicationName(QStringLiteral("Zorvi"));
     setOrganizationName(QStringLiteral("NAVO"));
     setApplicationVersion(QStringLiteral(ZORVI_VERSION));

@@ -65,6 +65,12 @@ QImage DecodeBmpFile(const QByteArray& bytes) {
     return image;
 }
 
+QSize ReadBmpSize(const QByteArray& bytes) {
+    const ByteReader data(bytes);
+    const Layout layout = ReadLayout(data);
+    return QSize(layout.info.width, layout.info.height);
+}
+
 QImage DecodeBmpReduced(const QByteArray& bytes, int side, QSize& fullSize) {
     const ByteReader data(bytes);
     const Layout layout = ReadLayout(data);

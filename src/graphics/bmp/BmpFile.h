@@ -13,3 +13,6 @@ QImage DecodeBmpFile(const QByteArray& bytes);
 // picture fits already or its pixels take a full decode (run-length, embedded). Throws
 // EInvalidGraphic wherever DecodeBmpFile would.
 QImage DecodeBmpReduced(const QByteArray& bytes, int side, QSize& fullSize);
+
+// The picture's size from its headers alone. Throws EInvalidGraphic where the headers are damaged.
+QSize ReadBmpSize(const QByteArray& bytes);

@@ -23,6 +23,13 @@ TBitmap::TBitmap(QByteArray bytes) : TGraphic(std::move(bytes)) {
     OfferFullImage(image);
 }
 
+TBitmap::TBitmap(QByteArray bytes, const KeptRendition& kept) : TGraphic(std::move(bytes)) {
+    const QSize size = ReadBmpSize(Bytes());
+    width_ = size.width();
+    height_ = size.height();
+    SetRenditionFrom(kept.image);
+}
+
 QImage TBitmap::DecodeFull() const {
     return DecodeBmpFile(Bytes());
 }

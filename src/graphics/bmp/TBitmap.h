@@ -7,6 +7,8 @@ class TBitmap : public TGraphic {
   public:
     // Decodes bytes; throws EInvalidGraphic when they are not a valid picture of this kind.
     explicit TBitmap(QByteArray bytes);
+    // Bytes whose rendition is known already: only the header is read.
+    TBitmap(QByteArray bytes, const KeptRendition& kept);
 
     int Width() const override { return width_; }
     int Height() const override { return height_; }

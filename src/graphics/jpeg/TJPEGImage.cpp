@@ -26,6 +26,13 @@ TJPEGImage::TJPEGImage(QByteArray bytes, const QImage& rendition) : TGraphic(std
     OfferFullImage(full);
 }
 
+TJPEGImage::TJPEGImage(QByteArray bytes, const KeptRendition& kept) : TGraphic(std::move(bytes)) {
+    const JpegDecoder decoder(Bytes());
+    width_ = decoder.Width();
+    height_ = decoder.Height();
+    SetRenditionFrom(kept.image);
+}
+
 QImage TJPEGImage::DecodeFull() const {
     return Decode(Bytes());
 }

@@ -12,6 +12,8 @@ class TJPEGImage : public TGraphic {
     // from these bytes before, rendition): the bytes are decoded once, at full size, and those
     // pixels are kept for the first full draw; a null rendition is made from them.
     TJPEGImage(QByteArray bytes, const QImage& rendition);
+    // Bytes whose rendition is known already: only the header is read.
+    TJPEGImage(QByteArray bytes, const KeptRendition& kept);
 
     int Width() const override { return width_; }
     int Height() const override { return height_; }

@@ -8,6 +8,7 @@
 #include <QVector>
 #include <vector>
 
+#include "../Background.h"
 #include "GdiObjects.h"
 #include "MetafileSink.h"
 #include "PlayerState.h"
@@ -26,8 +27,9 @@ class MetafilePlayer {
         InvalidateTransform();
     }
     void Finish();
-    // False once the drawing budget is spent; the decoders stop then.
-    bool Alive() const { return alive_; }
+    // False once the drawing budget is spent, or background work is told to stop; the decoders
+    // stop then, within a record.
+    bool Alive() const { return alive_ && !Background::StopRequested(); }
 
     PlayerState& State() { return state_; }
     void InvalidateTransform() { transformValid_ = false; }

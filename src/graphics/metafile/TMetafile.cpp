@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <ctime>
 
+#include "../Background.h"
 #include "../ByteReader.h"
 #include "../CheckedMath.h"
 #include "../Exception.h"
@@ -14,7 +15,7 @@
 #include "WmfReader.h"
 #include "WmfWriterSink.h"
 
-TMetafile::TMetafile(QByteArray bytes) : TGraphic(std::move(bytes)) {
+void TMetafile::ReadRecords() {
     QSize natural;
     if (EmfReader::LooksLikeEmf(Bytes())) {
         enhanced_ = true;
@@ -30,6 +31,15 @@ TMetafile::TMetafile(QByteArray bytes) : TGraphic(std::move(bytes)) {
     }
     width_ = std::max(natural.width(), 1);
     height_ = std::max(natural.height(), 1);
+}
+
+TMetafile::TMetafile(QByteArray bytes, const KeptRendition& kept) : TGraphic(std::move(bytes)) {
+    ReadRecords();
+    SetRenditionFrom(kept.image);
+}
+
+TMetafile::TMetafile(QByteArray bytes) : TGraphic(std::move(bytes)) {
+    ReadRecords();
     // The rendition is drawn small directly: vectors need no full-size pass. Each side is
     // bounded on its own, so that a long, narrow picture still has room across for the cells
     // it fills (they stretch it anyway); thumbnails are drawn from it.
@@ -41,7 +51,11 @@ TMetafile::TMetafile(QByteArray bytes) : TGraphic(std::move(bytes)) {
     // What the picture leaves undrawn stays clear, as when it is drawn straight onto a canvas: a
     // cell's own background (the selection's colour) shows through. A picture with flood fills
     // needs the white surface they fill.
-    SetRenditionFrom(Render(small, floodFills_ ? QColor(Qt::white) : QColor(Qt::transparent)));
+    const QImage drawn = Render(small, floodFills_ ? QColor(Qt::white) : QColor(Qt::transparent));
+    // Background work told to stop ends the records early: what was drawn is not the picture.
+    if (Background::StopRequested())
+        throw EInvalidGraphic(QStringLiteral("stopped: the picture is no longer wanted"));
+    SetRenditionFrom(drawn);
     timespec end{};
     if (timed && ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end) == 0) {
         const int64_t ms = (int64_t{end.tv_sec} - start.tv_sec) * 1000 +

@@ -11,6 +11,8 @@ class TMetafile : public TGraphic {
   public:
     // Decodes bytes; throws EInvalidGraphic when they are not a valid picture of this kind.
     explicit TMetafile(QByteArray bytes);
+    // Bytes whose rendition is known already: the records are read, not drawn.
+    TMetafile(QByteArray bytes, const KeptRendition& kept);
 
     int Width() const override { return width_; }
     int Height() const override { return height_; }
@@ -39,6 +41,8 @@ class TMetafile : public TGraphic {
     QImage DecodeFull() const override;
 
   private:
+    // Reads the header and the records, setting the size; throws when they are damaged.
+    void ReadRecords();
     QImage Render(QSize size, QColor background) const;
     // The picture drawn at size as a thumbnail, kept for the next paint of that size.
     QImage CellDrawing(QSize size) const;

@@ -5,15 +5,17 @@
 
 #include <system_error>
 
+#include "TDeferredGraphic.h"
 #include "graphics/Background.h"
 #include "graphics/PixelCache.h"
-#include "graphics/TDeferredGraphic.h"
 
 ReadAhead::~ReadAhead() {
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
         pending_.reset();
+        // A decode under way ends within a row: quitting does not wait for it.
+        stop_ = true;
     }
     wake_.notify_all();
     if (worker_.joinable()) worker_.join();

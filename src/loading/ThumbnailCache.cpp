@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "FileIO.h"
-#include "Limits.h"
-#include "thumbnails/ThumbnailPng.h"
+#include "graphics/FileIO.h"
+#include "graphics/Limits.h"
+#include "graphics/thumbnails/ThumbnailPng.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "TGraphic.h"
+#include "graphics/TGraphic.h"
+#include "graphics/TPicture.h"
 
 // A picture known by its rendition and its file's identity alone: its bytes stay in the file and
 // are read when they are needed (the full picture, saving, the clipboard). The file read then
@@ -46,3 +47,8 @@ class TDeferredGraphic : public TGraphic {
     std::string extension_;
     QSize size_;
 };
+
+// The picture with its file's bytes: picture itself, or, when its bytes are left in its file, the
+// picture read from it now. Throws EFOpenError when the file cannot be read or is no longer the
+// one the picture was made from, and an Exception when it does not decode.
+TPicture Loaded(const TPicture& picture);

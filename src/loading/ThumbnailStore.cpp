@@ -4,84 +4,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <limits>
 #include <system_error>
 
-#include "Exception.h"
-#include "FileIO.h"
-#include "Limits.h"
-#include "PixelBuffers.h"
-#include "RenditionSize.h"
 #include "TDeferredGraphic.h"
+#include "graphics/Background.h"
+#include "graphics/Exception.h"
+#include "graphics/FileIO.h"
+#include "graphics/Limits.h"
+#include "graphics/RenditionSize.h"
 
 namespace {
 // Sources kept to be read again after a load; more are dropped. A folder of thousands of photos
 // then takes minutes of idle time, not hours.
 constexpr size_t kMaxLater = 2048;
 
-// The images of the entries that wait are copied into big blocks of memory, which get the kind
-// of page that has proved cheaper (PixelBuffers): where that is huge pages, a folder's backlog (up
-// to 50 MB) costs a few page faults instead of one per 4 KiB page, which on a virtual machine
-// can be 400 ms for 40 MB against 10 ms. The memory that the images were decoded into goes back
-// to the load, which writes into it again.
-class EntryArena {
-  public:
-    // A copy of image in a block; image itself when no block can hold it.
-    QImage Copy(const QImage& image) {
-        const auto bytes = static_cast<size_t>(image.sizeInBytes());
-        if (image.isNull() || bytes == 0 || bytes > kBlockBytes / 4) return image;
-        std::shared_ptr<Block> block;
-        size_t offset = 0;
-        {
-            const std::lock_guard lock(mutex_);
-            if (!current_ || used_ + bytes > kBlockBytes) {
-                QImage memory =
-                    PixelBuffers::NewImage(kBlockWidth, static_cast<int>(kBlockBytes / kBlockWidth),
-                                           QImage::Format_Grayscale8);
-                if (memory.isNull()) return image;
-                uchar* base = memory.bits();
-                current_ = std::make_shared<Block>(Block{std::move(memory), base});
-                used_ = 0;
-            }
-            block = current_;
-            offset = used_;
-            // Rows of 32-bit pixels stay aligned as QImage wants them.
-            used_ += (bytes + 63) / 64 * 64;
-        }
-        uchar* data = block->base + offset;
-        std::memcpy(data, image.constBits(), bytes);
-        // Each copy holds its block; the block's memory goes when its last copy does.
-        return QImage(
-            data, image.width(), image.height(), image.bytesPerLine(), image.format(),
-            [](void* holder) { delete static_cast<std::shared_ptr<Block>*>(holder); },
-            new std::shared_ptr<Block>(std::move(block)));
-    }
-
-    // Lets the block being filled go once its copies do.
-    void Release() {
-        const std::lock_guard lock(mutex_);
-        current_.reset();
-        used_ = 0;
-    }
-
-  private:
-    static constexpr int kBlockWidth = 4096;
-    static constexpr size_t kBlockBytes = size_t{8} << 20;
-    struct Block {
-        QImage memory;
-        uchar* base;  // taken once: bits() on a shared image is not for several threads
-    };
-    std::mutex mutex_;
-    std::shared_ptr<Block> current_;
-    size_t used_ = 0;
-};
-
-EntryArena& Arena() {
-    // Never destroyed: images in it may outlive the stores at exit.
-    static EntryArena* const arena = new EntryArena;
-    return *arena;
-}
 }  // namespace
 
 std::optional<ThumbnailCache::Source> ThumbnailSource(const std::string& path) {
@@ -160,9 +97,10 @@ ThumbnailStore::~ThumbnailStore() {
         waiting_.clear();
         later_.clear();
     }
+    // A re-read under way stops within a row of its decode: quitting never waits for it.
+    quit_.store(true);
     wake_.notify_all();
     if (worker_.joinable()) worker_.join();
-    Arena().Release();
 }
 
 void ThumbnailStore::Add(const ThumbnailCache::Source& source, const TGraphic& graphic,
@@ -176,8 +114,7 @@ void ThumbnailStore::Add(const ThumbnailCache::Source& source, const TGraphic& g
             return;
         }
     }
-    // The rendition stays with the picture anyway; an image of its own is copied aside.
-    Push({source, image.isNull() ? graphic.Rendition() : Arena().Copy(image),
+    Push({source, image.isNull() ? graphic.Rendition() : image,
           QSize(graphic.Width(), graphic.Height())});
 }
 
@@ -225,7 +162,6 @@ void ThumbnailStore::Cancel() {
         waiting_.clear();
         later_.clear();
     }
-    Arena().Release();
     idle_.notify_all();
 }
 
@@ -264,6 +200,7 @@ void ThumbnailStore::Run() {
     // Background work: the load on every core comes first. A thread's nice value is its own on
     // Linux; a refusal leaves it at the usual priority.
     (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+    const Background::Scope background(&quit_);
     std::unique_lock lock(mutex_);
     for (;;) {
         // Nothing is written while held: a load on every core would pay for it. The files
@@ -296,7 +233,6 @@ void ThumbnailStore::Run() {
             }
         }
         lock.lock();
-        if (waiting_.empty()) Arena().Release();
         busy_ = false;
         idle_.notify_all();
     }

@@ -3,10 +3,10 @@
 #include <QMimeData>
 #include <QPainter>
 
-#include "Exception.h"
-#include "FileIO.h"
-#include "Limits.h"
-#include "TPicture.h"
+#include "graphics/Exception.h"
+#include "graphics/FileIO.h"
+#include "graphics/Limits.h"
+#include "graphics/TPicture.h"
 
 TDeferredGraphic::TDeferredGraphic(std::string path, const FileIdentity& identity,
                                    const QImage& rendition, QSize size)
@@ -84,4 +84,10 @@ void TDeferredGraphic::SaveToFile(const std::string& path) const {
 
 std::unique_ptr<QMimeData> TDeferredGraphic::ClipboardData() const {
     return Read()->ClipboardData();
+}
+
+TPicture Loaded(const TPicture& picture) {
+    const TGraphic* graphic = picture.Graphic();
+    if (!graphic || !graphic->Deferred()) return picture;
+    return TPicture(static_cast<const TDeferredGraphic&>(*graphic).Read());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -8,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "TPicture.h"
 #include "ThumbnailCache.h"
+#include "graphics/TPicture.h"
 
 // A listed file as the desktop's thumbnail cache knows it: its path, modification time and size
 // now; none when it cannot be examined or the cache is switched off.
@@ -82,5 +83,6 @@ class ThumbnailStore {
     bool busy_ = false;
     bool stopping_ = false;
     bool held_ = false;
+    std::atomic<bool> quit_{false};
     std::thread worker_;
 };
