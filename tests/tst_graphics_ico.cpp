@@ -17,7 +17,7 @@
 namespace {
 
 QString IcoCorpus() {
-    return QStringLiteral(ZORVI_CORPORA "/ico");
+    return CorporaRoot() + QStringLiteral("/ico");
 }
 
 QByteArray ReadAll(const QString& path) {

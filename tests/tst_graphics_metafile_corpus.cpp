@@ -19,7 +19,7 @@
 
 namespace {
 
-const QString kCorpora = QStringLiteral(ZORVI_CORPORA);
+const QString kCorpora = CorporaRoot();
 
 QStringList CorpusFiles() {
     QStringList files;

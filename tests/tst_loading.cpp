@@ -23,6 +23,7 @@
 #include "graphics/PixelCache.h"
 #include "graphics/ThumbnailCache.h"
 #include "platform/TApplication.h"
+#include "support/Corpora.h"
 #include "support/TestPictures.h"
 
 namespace {
@@ -212,11 +213,11 @@ class TestLoading : public QObject {
         const SettingsBack back;
         std::vector<std::string> paths;
         for (const char* sub : {"emf", "wmf", "bmpsuite"}) {
-            QDirIterator it(QStringLiteral(ZORVI_CORPORA "/") + sub, QDir::Files,
-                            QDirIterator::Subdirectories);
+            REQUIRE_CORPUS(CorporaRoot() + "/" + sub);
+            QDirIterator it(CorporaRoot() + "/" + sub, QDir::Files, QDirIterator::Subdirectories);
             while (it.hasNext()) paths.push_back(QFile::encodeName(it.next()).toStdString());
         }
-        QVERIFY2(paths.size() >= 50, "the corpora are missing from " ZORVI_CORPORA);
+        QVERIFY2(paths.size() >= 50, qPrintable("the corpora are missing from " + CorporaRoot()));
         LoadSettings::threads = 1;
         const auto one = LoadAll(paths);
         LoadSettings::threads = 4;

@@ -16,13 +16,14 @@
 #include "platform/MessageBox.h"
 #include "platform/TApplication.h"
 #include "platform/TSavePictureDialog.h"
+#include "support/Corpora.h"
 #include "support/SaveDialogDriver.h"
 #include "support/TestPictures.h"
 
 namespace {
 
-QByteArray Corpus(const char* relative) {
-    QFile f(QStringLiteral(ZORVI_CORPORA "/") + QString::fromLatin1(relative));
+QByteArray Fixture(const char* name) {
+    QFile f(Borrowed(name));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
@@ -107,8 +108,8 @@ class TestSaveAsCopy : public QObject {
         // Pictures read from their files: files rewritten after the load keep what was read.
         ThumbnailCache::Instance().SetEnabled(false);
         Put("a.bmp", SolidBmp(6, 4, qRgb(200, 10, 10)));
-        Put("a.jpg", Corpus("jpeg/libjpeg-turbo/testorig.jpg"));
-        Put("i.ico", Corpus("ico/dotnet/256x256_seven_entries_multiple_bits.ico"));
+        Put("a.jpg", Fixture("testorig.jpg"));
+        Put("i.ico", Fixture("256x256_seven_entries_multiple_bits.ico"));
         Put("damaged.bmp", "BM not a bitmap");
     }
     void cleanupTestCase() {
