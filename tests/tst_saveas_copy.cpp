@@ -19,6 +19,7 @@
 #include "support/Corpora.h"
 #include "support/SaveDialogDriver.h"
 #include "support/TestPictures.h"
+#include "support/TreeChange.h"
 
 namespace {
 
@@ -93,11 +94,13 @@ class TestSaveAsCopy : public QObject {
     }
 
     // Selects name once the folder tree's delayed change (which refreshes the folder and
-    // selects its first file) has come and gone, so that a dialog's event loop finds it settled.
+    // selects its first file) has come and gone and the folder's pictures have loaded, so that
+    // a dialog's event loop finds it settled.
     void SelectSettled(const char* name) {
         Select(name);
-        QTest::qWait(150);
+        QTRY_VERIFY(!ChangePending(*form->PathDir) && !form->Loading());
         Select(name);
+        QTRY_VERIFY(!form->Loading());
     }
 
   private slots:

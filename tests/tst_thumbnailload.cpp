@@ -35,6 +35,7 @@
 #include "platform/TSavePictureDialog.h"
 #include "support/SaveDialogDriver.h"
 #include "support/TestPictures.h"
+#include "support/TreeChange.h"
 
 namespace {
 
@@ -519,7 +520,7 @@ class TestThumbnailLoad : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         form->FileListBox1->SetMask(FilterMasks[4]);
         form->PathDir->SetPath(base, true);
-        QTest::qWait(150);
+        QTRY_VERIFY(!ChangePending(*form->PathDir));
         // The first visit writes the entry; the second takes the picture from it.
         for (int visit = 0; visit < 2; ++visit) {
             form->RefreshFolder();
@@ -536,7 +537,8 @@ class TestThumbnailLoad : public QObject {
         QVERIFY(::unlink(target.c_str()) == 0);
 
         if (change == "rewrite") {
-            // Same size, other pixels, the same inode.
+            // Same size, other pixels, the same inode. Time passes on purpose first: the file
+            // system's clock is coarse, and the rewrite must get a modification time of its own.
             QTest::qWait(20);
             QVERIFY(WriteBytes(path, SolidBmp(300, 200, qRgb(10, 10, 200))));
         } else if (change == "replace") {
@@ -591,7 +593,7 @@ class TestThumbnailLoad : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         Cache().SetEnabled(false);
         form->PathDir->SetPath(base, true);
-        QTest::qWait(150);
+        QTRY_VERIFY(!ChangePending(*form->PathDir));
         QVERIFY(QTest::qWaitFor([&] { return !form->Loading(); }, 20'000));
         QCOMPARE(form->FileListBox1->ItemIndex(), 0);
         for (int i = 0; i < 10; ++i) {
@@ -669,7 +671,7 @@ class TestThumbnailLoad : public QObject {
         };
         cells(64);
         form->PathDir->SetPath(base, true);
-        QTest::qWait(150);
+        QTRY_VERIFY(!ChangePending(*form->PathDir));
         QVERIFY(QTest::qWaitFor([&] { return !form->Loading(); }, 20'000));
         // 58 pixels high inside the cell, the width in proportion.
         QCOMPARE(form->PictureAt(0)->Graphic()->Rendition().size(), QSize(78, 58));
