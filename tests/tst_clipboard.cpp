@@ -56,7 +56,8 @@ class TestClipboard : public QObject {
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         TPicture icon;
         icon.LoadFromFile(
-            QFile::encodeName(Borrowed("256x256_seven_entries_multiple_bits.ico")).toStdString());
+            QFile::encodeName(Borrowed("ico/dotnet/256x256_seven_entries_multiple_bits.ico"))
+                .toStdString());
         QVERIFY_THROWS_EXCEPTION(Exception, TClipboard::Assign(icon));
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         QVERIFY(!data || (!data->hasText() && !data->hasImage()));

@@ -70,7 +70,7 @@ class TestFileBytes : public QObject {
         QVERIFY(jpeg.size() > 2 * (2 << 20));
         const QByteArray wmf = Fixture("drawing.wmf");
         const QByteArray emf = Fixture("drawing.emf");
-        const QByteArray ico = Fixture("pillow.ico");
+        const QByteArray ico = Fixture("ico/pillow/pillow.ico");
         const QByteArray bmp = SolidBmp(700, 500, Qt::red);
         for (const char* change : {"truncated", "rewritten in place", "replaced", "deleted"}) {
             const QString c = QString::fromLatin1(change);

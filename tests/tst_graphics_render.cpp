@@ -59,7 +59,7 @@ class TestRender : public QObject {
 
     void iconOnWhiteAtItsOwnSize() {
         QTemporaryDir dir;
-        const QString ico = Borrowed("256x256_seven_entries_multiple_bits.ico");
+        const QString ico = Borrowed("ico/dotnet/256x256_seven_entries_multiple_bits.ico");
         QCOMPARE(Render({ico, dir.filePath("i.png"), "64x64"}).exitCode, 0);
         const QImage out(dir.filePath("i.png"));
         QCOMPARE(out.size(), QSize(64, 64));

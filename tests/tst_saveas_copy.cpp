@@ -112,7 +112,7 @@ class TestSaveAsCopy : public QObject {
         ThumbnailCache::Instance().SetEnabled(false);
         Put("a.bmp", SolidBmp(6, 4, qRgb(200, 10, 10)));
         Put("a.jpg", Fixture("testorig.jpg"));
-        Put("i.ico", Fixture("256x256_seven_entries_multiple_bits.ico"));
+        Put("i.ico", Fixture("ico/dotnet/256x256_seven_entries_multiple_bits.ico"));
         Put("damaged.bmp", "BM not a bitmap");
     }
     void cleanupTestCase() {
