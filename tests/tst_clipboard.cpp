@@ -14,6 +14,7 @@
 #include "graphics/Exception.h"
 #include "graphics/TPicture.h"
 #include "platform/TClipboard.h"
+#include "support/Corpora.h"
 #include "support/LittleEndian.h"
 #include "support/TestPictures.h"
 
@@ -24,8 +25,6 @@ std::string Write(const QTemporaryDir& dir, const char* name, const QByteArray& 
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return {};
     return QFile::encodeName(f.fileName()).toStdString();
 }
-
-const QString kCorpora = QStringLiteral(ZORVI_CORPORA);
 
 }  // namespace
 
@@ -46,8 +45,7 @@ class TestClipboard : public QObject {
 
     void jpegGoesAsDecodedImage() {
         TPicture picture;
-        picture.LoadFromFile(
-            QFile::encodeName(kCorpora + "/jpeg/libjpeg-turbo/testorig.jpg").toStdString());
+        picture.LoadFromFile(QFile::encodeName(Borrowed("testorig.jpg")).toStdString());
         TClipboard::Assign(picture);
         const QImage image =
             qvariant_cast<QImage>(QGuiApplication::clipboard()->mimeData()->imageData());
@@ -58,7 +56,7 @@ class TestClipboard : public QObject {
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         TPicture icon;
         icon.LoadFromFile(
-            QFile::encodeName(kCorpora + "/ico/dotnet/256x256_seven_entries_multiple_bits.ico")
+            QFile::encodeName(Borrowed("ico/dotnet/256x256_seven_entries_multiple_bits.ico"))
                 .toStdString());
         QVERIFY_THROWS_EXCEPTION(Exception, TClipboard::Assign(icon));
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();

@@ -23,6 +23,7 @@
 #include "platform/Volumes.h"
 #include "support/PrivateMounts.h"
 #include "support/TestPictures.h"
+#include "support/TreeChange.h"
 #include "treedir/ZTreeDir.h"
 
 namespace {
@@ -183,8 +184,15 @@ class TestDriveBox : public QObject {
         box.showPopup();
         QTRY_VERIFY(box.view()->isVisible());
         const int rows = box.count();
+        // The box tries to refresh after the report of the unmount; it must keep its rows.
+        QSignalSpy reports(box.findChild<VolumeWatcher*>(), &VolumeWatcher::Changed);
+        QSignalSpy refreshes(box.findChild<QTimer*>(QStringLiteral("refreshTimer")),
+                             &QTimer::timeout);
+        QVERIFY(reports.isValid() && refreshes.isValid());
         Unmount(a);
-        QTest::qWait(400);
+        QTRY_VERIFY(reports.count() > 0);
+        refreshes.clear();
+        QTRY_VERIFY(refreshes.count() > 0);
         QCOMPARE(box.count(), rows);
         box.hidePopup();
         QTRY_COMPARE(Row(box, a), -1);
@@ -278,7 +286,8 @@ class TestDriveBox : public QObject {
 
         ClickLabel(tree, deeper);
         QTRY_COMPARE(boxes.texts.size(), 1);
-        QTest::qWait(100);
+        // Once the tree's timer is idle, any report it still had to give has been given.
+        QTRY_VERIFY(!ChangePending(*tree));
         QCOMPARE(boxes.texts.size(), 1);
         QCOMPARE(form->windowTitle(), caption);
         QCOMPARE(form->FileListBox1->Items(), std::vector<std::string>{"pic.bmp"});

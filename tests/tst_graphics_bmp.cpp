@@ -17,7 +17,7 @@
 namespace {
 
 QString Corpora() {
-    return QStringLiteral(ZORVI_CORPORA);
+    return CorporaRoot();
 }
 
 QByteArray ReadAll(const QString& path) {

@@ -10,10 +10,11 @@
 
 #include "graphics/Exception.h"
 #include "graphics/TPicture.h"
+#include "support/Corpora.h"
 
 namespace {
 
-const QString kCorpora = QStringLiteral(ZORVI_CORPORA);
+const QString kCorpora = CorporaRoot();
 // Files taken from the corpora for each kind, spread evenly over the sorted list.
 constexpr int kSampleSize = 150;
 // Full-size pixels are decoded only up to this size, to keep the run short; the reduced
@@ -204,6 +205,7 @@ class TestGraphicsDamaged : public QObject {
     void damaged_data() {
         QTest::addColumn<QStringList>("suffixes");
         QTest::addColumn<QString>("damage");
+        REQUIRE_CORPUS(kCorpora);
         for (const char* damage : {"cut", "zero", "size"}) {
             QTest::newRow(qPrintable(QStringLiteral("bmp ") + damage))
                 << QStringList{"bmp"} << damage;

@@ -16,6 +16,7 @@
 #include "graphics/FileIO.h"
 #include "graphics/PixelBuffers.h"
 #include "graphics/TPicture.h"
+#include "support/Corpora.h"
 #include "support/TestPictures.h"
 
 namespace {
@@ -50,8 +51,8 @@ QByteArray BigJpeg() {
     return bytes;
 }
 
-QByteArray CorpusFile(const char* relative) {
-    return ReadAll(QStringLiteral(ZORVI_CORPORA "/") + QLatin1String(relative));
+QByteArray Fixture(const char* name) {
+    return ReadAll(Borrowed(name));
 }
 
 }  // namespace
@@ -67,9 +68,9 @@ class TestFileBytes : public QObject {
         QTest::addColumn<QString>("change");
         const QByteArray jpeg = BigJpeg();
         QVERIFY(jpeg.size() > 2 * (2 << 20));
-        const QByteArray wmf = CorpusFile("wmf/pillow/drawing.wmf");
-        const QByteArray emf = CorpusFile("emf/libemf2svg/emf/test-000.emf");
-        const QByteArray ico = CorpusFile("ico/pillow/pillow.ico");
+        const QByteArray wmf = Fixture("drawing.wmf");
+        const QByteArray emf = Fixture("drawing.emf");
+        const QByteArray ico = Fixture("ico/pillow/pillow.ico");
         const QByteArray bmp = SolidBmp(700, 500, Qt::red);
         for (const char* change : {"truncated", "rewritten in place", "replaced", "deleted"}) {
             const QString c = QString::fromLatin1(change);
@@ -84,7 +85,7 @@ class TestFileBytes : public QObject {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, change);
-        QVERIFY2(!bytes.isEmpty(), "a fixture is missing from the corpora");
+        QVERIFY2(!bytes.isEmpty(), "a fixture is missing");
         const QString path = dir.filePath(name);
         QVERIFY(WriteAll(path, bytes));
         TPicture picture;

@@ -17,7 +17,7 @@
 namespace {
 
 QString IcoCorpus() {
-    return QStringLiteral(ZORVI_CORPORA "/ico");
+    return CorporaRoot() + QStringLiteral("/ico");
 }
 
 QByteArray ReadAll(const QString& path) {
@@ -55,10 +55,10 @@ const std::map<QString, QString>& Refused() {
 }
 
 // The entries column of entries.tsv (one "WxH:kind" token per directory entry), by file.
+// The rows of the corpus's entries.tsv for the icons kept with the tests.
 std::map<QString, QStringList> EntriesTable() {
     std::map<QString, QStringList> table;
-    const QList<QByteArray> lines =
-        ReadAll(IcoCorpus() + QStringLiteral("/entries.tsv")).split('\n');
+    const QList<QByteArray> lines = ReadAll(Borrowed("ico/entries.tsv")).split('\n');
     for (const QByteArray& line : lines) {
         const QList<QByteArray> fields = line.split('\t');
         if (fields.size() < 7) continue;
@@ -204,11 +204,10 @@ class TestGraphicsIco : public QObject {
         QFETCH(QString, file);
         QFETCH(int, entry);
         QFETCH(QString, token);
-        REQUIRE_CORPUS(IcoCorpus() + QStringLiteral("/entries.tsv"));
         const auto table = EntriesTable();
         QVERIFY(table.count(file));
         QCOMPARE(table.at(file).value(entry), token);
-        const TIcon icon(ReadAll(IcoCorpus() + QLatin1Char('/') + file));
+        const TIcon icon(ReadAll(Borrowed("ico/") + file));
         QCOMPARE(icon.PickedEntry(), entry);
         const QStringList size = token.section(QLatin1Char(':'), 0, 0).split(QLatin1Char('x'));
         QCOMPARE(icon.PickedSize(), QSize(size[0].toInt(), size[1].toInt()));
@@ -223,8 +222,7 @@ class TestGraphicsIco : public QObject {
     }
     void matchesReferences() {
         QFETCH(QString, file);
-        const QString dir = IcoCorpus() + QStringLiteral("/image-rs/");
-        REQUIRE_CORPUS(dir);
+        const QString dir = Borrowed("ico/image-rs/");
         const TIcon icon(ReadAll(dir + QStringLiteral("images/") + file));
         const QImage ref(dir + QStringLiteral("reference/") + file + QStringLiteral(".png"));
         QVERIFY(!ref.isNull());

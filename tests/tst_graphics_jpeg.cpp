@@ -15,10 +15,11 @@
 #include "graphics/PixelCache.h"
 #include "graphics/TPicture.h"
 #include "graphics/jpeg/TJPEGImage.h"
+#include "support/Corpora.h"
 
 namespace {
 
-const QString kCorpora = QStringLiteral(ZORVI_CORPORA);
+const QString kCorpora = CorporaRoot();
 
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
@@ -113,8 +114,8 @@ QList<Segment> Segments(const QByteArray& bytes) {
     return out;
 }
 
-QByteArray Corpus(const char* relative) {
-    return ReadAll(kCorpora + "/jpeg/" + relative);
+QByteArray Fixture(const char* name) {
+    return ReadAll(Borrowed(name));
 }
 
 // The file with the width and height of its frame header replaced.
@@ -158,6 +159,7 @@ class TestGraphicsJpeg : public QObject {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("reference");
         QTest::addColumn<int>("expect");
+        REQUIRE_CORPUS(kCorpora + "/jpeg");
         const auto features = ReadTsv(kCorpora + "/jpeg/features.tsv", 2);
         const auto djpeg = ReadTsv(kCorpora + "/refrender/djpeg/log.tsv", 1);
         QStringList files;
@@ -225,7 +227,7 @@ class TestGraphicsJpeg : public QObject {
     void decodeScaled_data() {
         QTest::addColumn<int>("minLongSide");
         QTest::addColumn<QSize>("size");
-        // image-rs progressive/3.jpg is 650 × 470.
+        // progressive-3.jpg is 650 × 470.
         QTest::newRow("eighth") << 1 << QSize(82, 59);
         QTest::newRow("two eighths") << 100 << QSize(163, 118);
         QTest::newRow("exactly half") << 325 << QSize(325, 235);
@@ -237,7 +239,7 @@ class TestGraphicsJpeg : public QObject {
     void decodeScaled() {
         QFETCH(int, minLongSide);
         QFETCH(QSize, size);
-        const QByteArray bytes = Corpus("image-rs/images/progressive/3.jpg");
+        const QByteArray bytes = Fixture("progressive-3.jpg");
         const QImage image = TJPEGImage::DecodeScaled(bytes, minLongSide);
         QCOMPARE(image.size(), size);
         QCOMPARE(image.format(), QImage::Format_RGB32);
@@ -270,7 +272,7 @@ class TestGraphicsJpeg : public QObject {
 
     // A file cut short is a warning: it loads, the missing rows grey.
     void truncatedLoads() {
-        const QByteArray whole = Corpus("libjpeg-turbo/testorig.jpg");
+        const QByteArray whole = Fixture("testorig.jpg");
         TJPEGImage cut(whole.left(whole.size() / 2));
         QCOMPARE(QSize(cut.Width(), cut.Height()), QSize(227, 149));
         const QImage pixels = cut.FullImage();
@@ -292,7 +294,7 @@ class TestGraphicsJpeg : public QObject {
     void sizeLimits() {
         QFETCH(int, width);
         QFETCH(int, height);
-        const QByteArray bytes = WithSize(Corpus("libjpeg-turbo/testorig.jpg"), width, height);
+        const QByteArray bytes = WithSize(Fixture("testorig.jpg"), width, height);
         QVERIFY_THROWS_EXCEPTION(EInvalidGraphic, TJPEGImage{bytes});
         QVERIFY_THROWS_EXCEPTION(EInvalidGraphic, TJPEGImage::Decode(bytes));
     }
@@ -313,7 +315,7 @@ class TestGraphicsJpeg : public QObject {
         QFETCH(QSize, size);
         QFETCH(int, scans);
         QFETCH(bool, loads);
-        const QByteArray prog = Corpus("generated-debian-tools/prog-huff.jpg");
+        const QByteArray prog = Fixture("prog-huff.jpg");
         const QByteArray bytes =
             WithScanRepeated(WithSize(prog, size.width(), size.height()), scans);
         QVERIFY(!bytes.isEmpty());
@@ -328,7 +330,7 @@ class TestGraphicsJpeg : public QObject {
     // Background work told to stop ends its decode, and nothing of it is kept: the picture
     // decodes in full when it is asked for again. Work not told to stop is not held back.
     void stoppedBackgroundDecodeKeepsNothing() {
-        const QByteArray bytes = Corpus("image-rs/images/progressive/3.jpg");
+        const QByteArray bytes = Fixture("progressive-3.jpg");
         PixelCache::Instance().Clear();
         const TJPEGImage picture(bytes);
         std::atomic<bool> stop{true};
@@ -346,7 +348,7 @@ class TestGraphicsJpeg : public QObject {
 
     // Width and height are the full size, whatever the rendition.
     void sizesAreFull() {
-        TJPEGImage big(Corpus("image-rs/images/progressive/3.jpg"));
+        TJPEGImage big(Fixture("progressive-3.jpg"));
         QCOMPARE(QSize(big.Width(), big.Height()), QSize(650, 470));
         QCOMPARE(big.Rendition().size(), QSize(256, 185));
     }
@@ -360,14 +362,14 @@ class TestGraphicsJpeg : public QObject {
     }
     void exifOrientationIsNotApplied() {
         QFETCH(int, orientation);
-        QByteArray bytes = Corpus("image-rs/images/portrait_2.jpg");
+        QByteArray bytes = Fixture("portrait_2.jpg");
         // Big-endian EXIF: tag 0x0112, type SHORT, count 1, then the value.
         const QByteArray tag = QByteArray::fromHex("0112000300000001");
         const qsizetype at = bytes.indexOf(tag);
         QVERIFY(at > 0 && bytes.indexOf(tag, at + 1) < 0);
         QCOMPARE(bytes.mid(at + tag.size(), 2), QByteArray::fromHex("0002"));
         bytes[at + tag.size() + 1] = char(orientation);
-        const QImage stored(kCorpora + "/refrender/djpeg/jpeg/image-rs/images/portrait_2.jpg.png");
+        const QImage stored(Borrowed("portrait_2.jpg.djpeg.png"));
         QCOMPARE(stored.size(), QSize(113, 150));
         QVERIFY(MaxDifference(stored.mirrored(true, false), stored) > 0);
         TJPEGImage image(bytes);

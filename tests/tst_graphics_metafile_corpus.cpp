@@ -19,7 +19,7 @@
 
 namespace {
 
-const QString kCorpora = QStringLiteral(ZORVI_CORPORA);
+const QString kCorpora = CorporaRoot();
 
 QStringList CorpusFiles() {
     QStringList files;
@@ -294,7 +294,11 @@ class TestMetafileCorpus : public QObject {
         QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
         if (office.isEmpty())
             office = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
-        if (office.isEmpty()) QSKIP("LibreOffice is not installed");
+        if (office.isEmpty()) {
+            // CI installs it (scripts/setup): there the check must not quietly go missing.
+            if (!qEnvironmentVariableIsEmpty("CI")) QFAIL("LibreOffice is not installed");
+            QSKIP("LibreOffice is not installed");
+        }
         QTemporaryDir dir;
         auto m = Load(kCorpora + QStringLiteral("/emf/libuemf/test_libuemf_ref.emf"));
         QVERIFY(m);

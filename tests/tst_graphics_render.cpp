@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "graphics/metafile/TMetafile.h"
+#include "support/Corpora.h"
 
 namespace {
 
@@ -28,8 +29,6 @@ Run Render(const QStringList& args) {
     lines.removeIf([](const QString& l) { return l.startsWith("QStandardPaths"); });
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, lines.join('\n')};
 }
-
-const QString kCorpora = QStringLiteral(ZORVI_CORPORA);
 
 // Runs a program with arguments taken as the bytes they are, as a file manager does.
 int Spawn(const QList<QByteArray>& args) {
@@ -50,7 +49,7 @@ class TestRender : public QObject {
   private slots:
     void naturalAndStretched() {
         QTemporaryDir dir;
-        const QString jpeg = kCorpora + "/jpeg/libjpeg-turbo/testorig.jpg";
+        const QString jpeg = Borrowed("testorig.jpg");
         QCOMPARE(Render({jpeg, dir.filePath("n.png")}).exitCode, 0);
         QImage natural(dir.filePath("n.png"));
         QCOMPARE(natural.size(), QSize(227, 149));
@@ -60,7 +59,7 @@ class TestRender : public QObject {
 
     void iconOnWhiteAtItsOwnSize() {
         QTemporaryDir dir;
-        const QString ico = kCorpora + "/ico/dotnet/256x256_seven_entries_multiple_bits.ico";
+        const QString ico = Borrowed("ico/dotnet/256x256_seven_entries_multiple_bits.ico");
         QCOMPARE(Render({ico, dir.filePath("i.png"), "64x64"}).exitCode, 0);
         const QImage out(dir.filePath("i.png"));
         QCOMPARE(out.size(), QSize(64, 64));
@@ -135,17 +134,14 @@ class TestRender : public QObject {
         QFile bad(dir.filePath("broken.bmp"));
         QVERIFY(bad.open(QIODevice::WriteOnly) && bad.write("BM not really") > 0);
         bad.close();
-        for (const QString& input : {bad.fileName(), dir.filePath("missing.jpg"),
-                                     kCorpora + "/jpeg/libjpeg-turbo/testorig.jpg.txt"}) {
+        for (const QString& input :
+             {bad.fileName(), dir.filePath("missing.jpg"), Borrowed("testorig.jpg.txt")}) {
             const Run run = Render({input, dir.filePath("out.png")});
             QCOMPARE(run.exitCode, 1);
             QVERIFY2(run.err.count('\n') == 0 && run.err.contains(input), qPrintable(run.err));
         }
         QVERIFY(!QFile::exists(dir.filePath("out.png")));
-        QCOMPARE(
-            Render({kCorpora + "/jpeg/libjpeg-turbo/testorig.jpg", dir.filePath("o.png"), "12xq"})
-                .exitCode,
-            2);
+        QCOMPARE(Render({Borrowed("testorig.jpg"), dir.filePath("o.png"), "12xq"}).exitCode, 2);
     }
 };
 

@@ -27,7 +27,9 @@
 #include "loading/PictureLoader.h"
 #include "loading/ThumbnailCache.h"
 #include "platform/TApplication.h"
+#include "support/Corpora.h"
 #include "support/TestPictures.h"
+#include "support/TreeChange.h"
 
 namespace {
 
@@ -129,6 +131,8 @@ class SlowGraphic : public TGraphic {
     int Height() const override { return 3000; }
     mutable std::atomic<int> started{0};
     mutable std::atomic<bool> stopped{false};
+    // The times the decode looked for a stop request and found none.
+    mutable std::atomic<int> looked{0};
     std::atomic<bool> release{false};
 
   protected:
@@ -139,6 +143,7 @@ class SlowGraphic : public TGraphic {
                 stopped = true;
                 throw EInvalidGraphic("stopped");
             }
+            ++looked;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         QImage image(8, 6, QImage::Format_RGB32);
@@ -206,7 +211,7 @@ class TestLoading : public QObject {
     void SetPath(const std::string& folder) {
         const QSignalBlocker blocker(form->PathDir);
         form->PathDir->SetPath(folder, true);
-        QTest::qWait(2 * ZTreeDir::ChangeDelay);
+        QTRY_VERIFY(!ChangePending(*form->PathDir));
     }
     // Opens folder and waits until its pictures have arrived and hold their bytes.
     void OpenLoaded(const std::string& folder) {
@@ -254,11 +259,11 @@ class TestLoading : public QObject {
         const SettingsBack back;
         std::vector<std::string> paths;
         for (const char* sub : {"emf", "wmf", "bmpsuite"}) {
-            QDirIterator it(QStringLiteral(ZORVI_CORPORA "/") + sub, QDir::Files,
-                            QDirIterator::Subdirectories);
+            REQUIRE_CORPUS(CorporaRoot() + "/" + sub);
+            QDirIterator it(CorporaRoot() + "/" + sub, QDir::Files, QDirIterator::Subdirectories);
             while (it.hasNext()) paths.push_back(QFile::encodeName(it.next()).toStdString());
         }
-        QVERIFY2(paths.size() >= 50, "the corpora are missing from " ZORVI_CORPORA);
+        QVERIFY2(paths.size() >= 50, qPrintable("the corpora are missing from " + CorporaRoot()));
         LoadSettings::threads = 1;
         const auto one = LoadAll(paths);
         LoadSettings::threads = 4;
@@ -491,13 +496,17 @@ class TestLoading : public QObject {
         ahead.Request(next);
         QTRY_COMPARE(next->started.load(), 1);
         ahead.GiveWay(next.get());
-        QTest::qWait(30);
+        // It goes on: of two more looks for a stop, the second began after GiveWay.
+        const int looked = next->looked;
+        QTRY_VERIFY(next->looked >= looked + 2 || next->stopped);
         QVERIFY(!next->stopped);
 
         ahead.Request(queued);
         ahead.GiveWay(other.get());
         QTRY_VERIFY(next->stopped);
-        QTest::qWait(30);
+        // Had the queued request been kept, it would now run to its end before the worker idles.
+        queued->release = true;
+        ahead.WaitIdle();
         QCOMPARE(queued->started.load(), 0);
 
         // Nothing was kept of the stopped decode: the picture is decoded again.

@@ -16,13 +16,15 @@
 #include "platform/MessageBox.h"
 #include "platform/TApplication.h"
 #include "platform/TSavePictureDialog.h"
+#include "support/Corpora.h"
 #include "support/SaveDialogDriver.h"
 #include "support/TestPictures.h"
+#include "support/TreeChange.h"
 
 namespace {
 
-QByteArray Corpus(const char* relative) {
-    QFile f(QStringLiteral(ZORVI_CORPORA "/") + QString::fromLatin1(relative));
+QByteArray Fixture(const char* name) {
+    QFile f(Borrowed(name));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
@@ -92,10 +94,11 @@ class TestSaveAsCopy : public QObject {
     }
 
     // Selects name once the folder tree's delayed change (which refreshes the folder and
-    // selects its first file) has come and gone, so that a dialog's event loop finds it settled.
+    // selects its first file) has come and gone and the folder's pictures have loaded, so that
+    // a dialog's event loop finds it settled.
     void SelectSettled(const char* name) {
         Select(name);
-        QTest::qWait(150);
+        QTRY_VERIFY(!ChangePending(*form->PathDir) && !form->Loading());
         Select(name);
         // What a command works on is what was read: the pictures hold their bytes.
         QTRY_VERIFY(!form->Loading() && !form->ReadingBytes());
@@ -109,8 +112,8 @@ class TestSaveAsCopy : public QObject {
         // Pictures read from their files: files rewritten after the load keep what was read.
         ThumbnailCache::Instance().SetEnabled(false);
         Put("a.bmp", SolidBmp(6, 4, qRgb(200, 10, 10)));
-        Put("a.jpg", Corpus("jpeg/libjpeg-turbo/testorig.jpg"));
-        Put("i.ico", Corpus("ico/dotnet/256x256_seven_entries_multiple_bits.ico"));
+        Put("a.jpg", Fixture("testorig.jpg"));
+        Put("i.ico", Fixture("ico/dotnet/256x256_seven_entries_multiple_bits.ico"));
         Put("damaged.bmp", "BM not a bitmap");
     }
     void cleanupTestCase() {

@@ -36,6 +36,7 @@
 #include "platform/TSavePictureDialog.h"
 #include "support/SaveDialogDriver.h"
 #include "support/TestPictures.h"
+#include "support/TreeChange.h"
 
 namespace {
 
@@ -520,7 +521,7 @@ class TestThumbnailLoad : public QObject {
         // Room for every rendition and the bytes of three pictures and a half.
         LoadSettings::memoryBudget = 10 * rendition + 3 * bytes + bytes / 2;
         form->PathDir->SetPath(base, true);
-        QTest::qWait(150);
+        QTRY_VERIFY(!ChangePending(*form->PathDir));
         QVERIFY(QTest::qWaitFor([&] { return !form->Loading() && !form->ReadingBytes(); }, 20'000));
         QCOMPARE(form->FileListBox1->ItemIndex(), 0);
         for (int i = 0; i < 10; ++i) {
@@ -589,7 +590,7 @@ class TestThumbnailLoad : public QObject {
         };
         cells(64);
         form->PathDir->SetPath(base, true);
-        QTest::qWait(150);
+        QTRY_VERIFY(!ChangePending(*form->PathDir));
         QVERIFY(QTest::qWaitFor([&] { return !form->Loading(); }, 20'000));
         // 58 pixels high inside the cell, the width in proportion.
         QCOMPARE(form->PictureAt(0)->Graphic()->Rendition().size(), QSize(78, 58));

@@ -215,6 +215,7 @@ void TestVolumes::WatcherReportsMountsAndUnmounts() {
     VolumeWatcher watcher;
     QVERIFY(watcher.IsWatching());
     QSignalSpy changed(&watcher, &VolumeWatcher::Changed);
+    // Time passes on purpose, with the table unchanged: nothing may be reported meanwhile.
     QTest::qWait(200);
     QCOMPARE(changed.count(), 0);
 

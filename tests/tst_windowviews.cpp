@@ -15,6 +15,7 @@
 #include "platform/MessageBox.h"
 #include "support/TestFiles.h"
 #include "support/TestPictures.h"
+#include "support/TreeChange.h"
 
 namespace {
 
@@ -86,11 +87,12 @@ class TestWindowViews : public QObject {
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
-    // Moves the tree to folder and lets it report the change.
+    // Moves the tree to folder, lets it report the change and waits for the folder's pictures.
     void GoTo(const std::string& folder) {
         form->PathDir->SetPath(folder, true);
-        QTest::qWait(2 * ZTreeDir::ChangeDelay + 30);
+        QTRY_VERIFY(!ChangePending(*form->PathDir));
         if (form->FileListBox1->Directory() != folder) form->RefreshFolder();
+        QTRY_VERIFY(!form->Loading());
     }
     QPair<bool, bool> Bars() {
         QCoreApplication::processEvents();
@@ -248,7 +250,8 @@ class TestWindowViews : public QObject {
         QCOMPARE(form->PathDir->itemBelow(shown), gone);
         QTest::keyClick(form->PathDir, Qt::Key_Down);
         QTRY_COMPARE(boxes.size(), 1);
-        QTest::qWait(3 * ZTreeDir::ChangeDelay);
+        // Once the tree's timer is idle, any report it still had to give has been given.
+        QTRY_VERIFY(!ChangePending(*form->PathDir));
         SetMessageBoxHook({});
         QCOMPARE(changes.size(), 1);  // the click's only
         QCOMPARE(form->windowTitle(), caption);

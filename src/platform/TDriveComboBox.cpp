@@ -28,6 +28,9 @@ TDriveComboBox::TDriveComboBox(QWidget* parent) : TComboBox(parent), watcher_(th
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     BuildList(VolumeList(), CurrentDriveRoot());
     connect(this, &QComboBox::activated, this, &TDriveComboBox::Chosen);
+    // A child of the box with a name, so that a test can watch it.
+    refreshTimer_.setParent(this);
+    refreshTimer_.setObjectName(QStringLiteral("refreshTimer"));
     refreshTimer_.setSingleShot(true);
     refreshTimer_.setInterval(kRefreshDelay);
     connect(&watcher_, &VolumeWatcher::Changed, &refreshTimer_, qOverload<>(&QTimer::start));
