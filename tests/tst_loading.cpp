@@ -418,13 +418,19 @@ class TestLoading : public QObject {
             }));
         };
         const size_t openedAtChange = oldOpened();
-        qInfo("the old load ended %lld ms after the change, %zu of %d files opened", ms,
-              openedAtChange, kCount);
+        qInfo("the change returned in %lld ms, %zu of %d files opened", ms, openedAtChange, kCount);
         QTRY_VERIFY(!form->Loading());
         QTest::qWait(200);
-        QCOMPARE(oldOpened(), openedAtChange);
-        QVERIFY(openedAtChange < size_t(kCount));
-        QCOMPARE(log.Paths().size(), openedAtChange + 3);
+        // A worker that had taken its next file just before the change may still look at it;
+        // none takes another.
+        const size_t workers = PictureLoader::ThreadCount(kCount);
+        const size_t openedAfter = oldOpened();
+        QVERIFY2(
+            openedAfter <= openedAtChange + workers,
+            qPrintable(
+                QStringLiteral("%1 opened after the change").arg(openedAfter - openedAtChange)));
+        QVERIFY(openedAfter < size_t(kCount));
+        QCOMPARE(log.Paths().size(), openedAfter + 3);
         QCOMPARE(form->Pictures.size(), size_t(3));
         for (int i = 0; i < 3; ++i) QCOMPARE(form->PictureAt(i)->Width(), 8);
     }
