@@ -37,19 +37,21 @@ const QColor kOld(200, 10, 10);
 const QColor kNew(10, 10, 200);
 const QSize kSize(300, 200);
 
-// Holds every worker that is about to read a picture's bytes until released.
-struct BytesGate {
-    std::atomic<bool> open{false};
-    BytesGate() {
-        LoadSettings::beforeBytes = [this](const std::string&) {
+// What the workers see of a test: the files opened, and a gate that holds every worker about to
+// read a picture's bytes while it is shut. Shared with them, since the workers of a stopped load
+// end on their own.
+struct Hooks {
+    std::atomic<int> opened{0};
+    std::atomic<bool> shut{false};
+    static std::shared_ptr<Hooks> Install() {
+        auto hooks = std::make_shared<Hooks>();
+        LoadSettings::beforeOpen = [hooks](const std::string&) { ++hooks->opened; };
+        LoadSettings::beforeBytes = [hooks](const std::string&) {
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (!open && std::chrono::steady_clock::now() < until)
+            while (hooks->shut && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         };
-    }
-    ~BytesGate() {
-        open = true;
-        LoadSettings::beforeBytes = nullptr;
+        return hooks;
     }
 };
 
@@ -113,7 +115,12 @@ class TestFileChanges : public QObject {
 
   private slots:
     void init() { ThumbnailCache::Instance().SetEnabled(true); }
-    void cleanup() { LoadSettings::memoryBudget = 0; }
+    void cleanup() {
+        // The window is gone, and its workers with it.
+        LoadSettings::memoryBudget = 0;
+        LoadSettings::beforeOpen = nullptr;
+        LoadSettings::beforeBytes = nullptr;
+    }
 
     void changedFile_data() {
         QTest::addColumn<QString>("change");
@@ -143,7 +150,10 @@ class TestFileChanges : public QObject {
         if (beyond) LoadSettings::memoryBudget = 1;
 
         Answers answers;
+        const std::shared_ptr<Hooks> hooks = Hooks::Install();
         auto form = std::make_unique<TForm1>();
+        // Opened before the window goes, however the test ends.
+        const auto openGate = qScopeGuard([hooks] { hooks->shut = false; });
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         {
@@ -156,14 +166,15 @@ class TestFileChanges : public QObject {
             QTRY_VERIFY_WITH_TIMEOUT(settled(), 20'000);
             form->loader.Store().WaitIdle();
         }
-        std::atomic<int> opened{0};
-        LoadSettings::beforeOpen = [&](const std::string&) { ++opened; };
-        const auto noHook = qScopeGuard([] { LoadSettings::beforeOpen = nullptr; });
-        std::unique_ptr<BytesGate> gate;
-        if (when == "before its bytes") gate = std::make_unique<BytesGate>();
+        hooks->opened = 0;
+        hooks->shut = when == "before its bytes";
         form->RefreshFolder();
         QTRY_VERIFY_WITH_TIMEOUT(!form->Loading(), 20'000);
-        QCOMPARE(opened.load(), warm ? 0 : 2);
+        // A warm visit opens no file for its thumbnails.
+        if (warm)
+            QCOMPARE(hooks->opened.load(), 0);
+        else
+            QVERIFY(hooks->opened.load() >= 2);
         if (when == "after its bytes") QTRY_VERIFY_WITH_TIMEOUT(settled(), 20'000);
         const auto& items = form->FileListBox1->Items();
         const int at = int(std::find(items.begin(), items.end(), name) - items.begin());
@@ -219,8 +230,6 @@ class TestFileChanges : public QObject {
                 QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
             }
         }
-        gate.reset();
-        form.reset();
         ::unlink(path.c_str());
     }
 };

@@ -83,27 +83,34 @@ struct SettingsBack {
         LoadSettings::threads = 0;
         LoadSettings::progressDelayMs = 300;
         LoadSettings::progressTickMs = 50;
-        LoadSettings::beforeOpen = nullptr;
     }
 };
 
 // The files the loader opens, in order; each open may be held for a while to make a load long.
+// The workers of a stopped load end on their own, maybe after the test: they share the log, and
+// the hook is taken away once the window is gone (cleanup).
 struct OpenLog {
-    std::mutex mutex;
-    std::vector<std::string> paths;
+    struct State {
+        std::mutex mutex;
+        std::vector<std::string> paths;
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
     explicit OpenLog(int holdMs = 0) {
-        LoadSettings::beforeOpen = [this, holdMs](const std::string& path) {
+        LoadSettings::beforeOpen = [state = state, holdMs](const std::string& path) {
             {
-                const std::lock_guard lock(mutex);
-                paths.push_back(path);
+                const std::lock_guard lock(state->mutex);
+                state->paths.push_back(path);
             }
             if (holdMs) std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
         };
     }
-    ~OpenLog() { LoadSettings::beforeOpen = nullptr; }
     std::vector<std::string> Paths() {
-        const std::lock_guard lock(mutex);
-        return paths;
+        const std::lock_guard lock(state->mutex);
+        return state->paths;
+    }
+    void Clear() {
+        const std::lock_guard lock(state->mutex);
+        state->paths.clear();
     }
 };
 
@@ -223,6 +230,9 @@ class TestLoading : public QObject {
     void init() { ThumbnailCache::Instance().SetEnabled(false); }
     void cleanup() {
         form.reset();
+        // Every worker has ended with the window: the hooks can go.
+        LoadSettings::beforeOpen = nullptr;
+        LoadSettings::beforeBytes = nullptr;
         QFile::remove(QFile::decodeName(qgetenv("XDG_CONFIG_HOME")) + "/NAVO/Zorvi.conf");
     }
 
@@ -396,10 +406,7 @@ class TestLoading : public QObject {
         OpenLog log;
         Open(next);
         QTRY_VERIFY(!form->Loading());
-        {
-            const std::lock_guard lock(log.mutex);
-            log.paths.clear();
-        }
+        log.Clear();
         form->FileListBox1->SetMask(FilterMasks[4]);
         SetPath(QFile::encodeName(dir.path()).toStdString());
         form->RefreshFolder();
@@ -550,18 +557,22 @@ class TestLoading : public QObject {
         QTemporaryDir dir, other;
         const std::string slow = MakeFolder(dir, 4, [](int) { return QSize(30, 20); });
         const std::string next = MakeFolder(other, 3, [](int) { return QSize(8, 8); });
-        std::atomic<bool> release{false};
-        std::atomic<int> held{0};
-        LoadSettings::beforeOpen = [&](const std::string& path) {
+        struct Hold {
+            std::atomic<bool> release{false};
+            std::atomic<int> held{0};
+        };
+        const auto hold = std::make_shared<Hold>();
+        std::atomic<bool>& release = hold->release;
+        LoadSettings::beforeOpen = [hold, slow](const std::string& path) {
             if (path.rfind(slow, 0) != 0) return;
-            ++held;
+            ++hold->held;
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (!release && std::chrono::steady_clock::now() < until)
+            while (!hold->release && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         };
-        const auto letGo = qScopeGuard([&] { release = true; });
+        const auto letGo = qScopeGuard([hold] { hold->release = true; });
         Open(slow);
-        QTRY_VERIFY(held.load() > 0);
+        QTRY_VERIFY(hold->held.load() > 0);
         SetPath(next);
         QElapsedTimer clock;
         clock.start();
@@ -632,9 +643,9 @@ class TestLoading : public QObject {
 
         // During the load, while the big ones are decoded: here decodes that end only when their
         // load is told to stop, as the readers' do.
-        std::atomic<int> decoding{0};
-        LoadSettings::beforeOpen = [&](const std::string&) {
-            ++decoding;
+        const auto decoding = std::make_shared<std::atomic<int>>(0);
+        LoadSettings::beforeOpen = [decoding](const std::string&) {
+            ++*decoding;
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             while (!Background::StopRequested() && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -642,7 +653,7 @@ class TestLoading : public QObject {
         Open(folder);
         form->FileListBox1->SetMask(FilterMasks[4]);
         form->RefreshFolder();
-        QTRY_VERIFY(decoding.load() > 0);
+        QTRY_VERIFY(decoding->load() > 0);
         QVERIFY(form->Loading());
         qint64 ms = quit();
         QVERIFY2(ms < 300, qPrintable(QStringLiteral("quitting took %1 ms").arg(ms)));
