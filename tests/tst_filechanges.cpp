@@ -25,6 +25,7 @@
 #include "platform/MessageBox.h"
 #include "platform/TApplication.h"
 #include "platform/TSavePictureDialog.h"
+#include "support/Answers.h"
 #include "support/SaveDialogDriver.h"
 #include "support/TestPictures.h"
 
@@ -53,32 +54,6 @@ struct Hooks {
         };
         return hooks;
     }
-};
-
-struct Box {
-    QString text;
-};
-
-// Answers the window's boxes with OK and Save As's dialog with target, noting the boxes.
-struct Answers {
-    Answers() {
-        SetMessageBoxHook([this](const QString& t, const QString&, int) {
-            boxes << Box{t};
-            return Mb::kIdOk;
-        });
-        TSavePictureDialog::SetExecuteHook([this](TSavePictureDialog& d) {
-            d.FileName = target;
-            return true;
-        });
-    }
-    ~Answers() {
-        SetMessageBoxHook({});
-        TSavePictureDialog::SetExecuteHook({});
-    }
-    Answers(const Answers&) = delete;
-    Answers& operator=(const Answers&) = delete;
-    QList<Box> boxes;
-    std::string target;
 };
 
 QColor CentreOf(const QImage& image) {

@@ -390,13 +390,8 @@ class TestLoading : public QObject {
     void folderChangeEndsTheLoad() {
         const SettingsBack back;
         QTemporaryDir dir, other;
-        QImage big(4000, 3000, QImage::Format_RGB32);
-        for (int y = 0; y < big.height(); ++y)
-            for (int x = 0; x < big.width(); ++x) big.setPixel(x, y, qRgb(x & 255, y & 255, 90));
-        QByteArray jpeg;
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        QVERIFY(big.save(&buffer, "JPEG", 85));
+        const QByteArray jpeg = BigJpeg();
+        QVERIFY(!jpeg.isEmpty());
         constexpr int kCount = 24;
         for (int i = 0; i < kCount; ++i) {
             QFile f(dir.filePath(QStringLiteral("a%1.jpg").arg(i, 2, 10, QLatin1Char('0'))));

@@ -34,6 +34,7 @@
 #include "platform/MessageBox.h"
 #include "platform/TApplication.h"
 #include "platform/TSavePictureDialog.h"
+#include "support/Answers.h"
 #include "support/SaveDialogDriver.h"
 #include "support/TestPictures.h"
 #include "support/TreeChange.h"
@@ -115,35 +116,6 @@ std::vector<std::string> AllNamesIn(const std::string& folder) {
     }
     return names;
 }
-
-struct Box {
-    QString text;
-    int flags;
-};
-
-// Answers the window's boxes (a Yes/No question with yesNo, any other with OK) and notes them,
-// and answers Save As's dialog with target, for as long as it lives.
-struct Answers {
-    explicit Answers(int yesNo) {
-        SetMessageBoxHook([this, yesNo](const QString& t, const QString&, int f) {
-            boxes << Box{t, f};
-            return (f & 0x0F) == Mb::kYesNo ? yesNo : Mb::kIdOk;
-        });
-        TSavePictureDialog::SetExecuteHook([this](TSavePictureDialog& d) {
-            d.FileName = target;
-            return true;
-        });
-    }
-    ~Answers() {
-        SetMessageBoxHook({});
-        TSavePictureDialog::SetExecuteHook({});
-    }
-    Answers(const Answers&) = delete;
-    Answers& operator=(const Answers&) = delete;
-
-    QList<Box> boxes;
-    std::string target;
-};
 
 }  // namespace
 
