@@ -158,6 +158,10 @@ class TestSaveDialog : public QObject {
         QVERIFY(WriteBytes(Path("blue.bmp"), SolidBmp(6, 4, qRgb(0, 0, 255))));
         QVERIFY(WriteBytes(Path(kShiftJisName), SolidBmp(6, 4, qRgb(0, 255, 0))));
         QVERIFY(WriteBytes(Path("写真.bmp"), SolidBmp(6, 4, qRgb(0, 0, 255))));
+        // Two names shown alike.
+        QVERIFY(QDir(dir.path()).mkdir("alike"));
+        QVERIFY(WriteBytes(Path("alike/写真.bmp"), "x"));
+        QVERIFY(WriteBytes(Path("alike/" + kShiftJisPhoto), "x"));
         QCOMPARE(::mkdir(Path(kShiftJisFolder).c_str(), 0755), 0);
         QVERIFY(WriteBytes(Path(kShiftJisFolder + "/" + kShiftJisPhoto), "x"));
     }
@@ -165,6 +169,7 @@ class TestSaveDialog : public QObject {
     void cleanupTestCase() {
         // The temporary folder's own removal goes through QString and leaves such names behind.
         ::unlink(Path(kShiftJisName).c_str());
+        ::unlink(Path("alike/" + kShiftJisPhoto).c_str());
         ::unlink(Path(kShiftJisFolder + "/" + kShiftJisPhoto).c_str());
         ::rmdir(Path(kShiftJisFolder).c_str());
     }
@@ -188,14 +193,14 @@ class TestSaveDialog : public QObject {
         QCOMPARE(firstType,
                  QString::fromUtf8("すべてのファイル (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)"));
         // Folders first, then the files the filter lists; the Shift-JIS name decoded.
-        QCOMPARE(all.mid(0, 2), (QStringList{"sub", "画像"}));
-        QCOMPARE(bitmaps.mid(0, 2), (QStringList{"sub", "画像"}));
+        QCOMPARE(all.mid(0, 3), (QStringList{"alike", "sub", "画像"}));
+        QCOMPARE(bitmaps.mid(0, 3), (QStringList{"alike", "sub", "画像"}));
         all.sort();
         bitmaps.sort();
-        QCOMPARE(all, (QStringList{"a.jpg", "b.BMP", "blue.bmp", "d.jpeg", "e.wmf", "red.bmp",
-                                   "sub", "写真.bmp", "画像", "画像.bmp"}));
-        QCOMPARE(bitmaps, (QStringList{"b.BMP", "blue.bmp", "red.bmp", "sub", "写真.bmp", "画像",
-                                       "画像.bmp"}));
+        QCOMPARE(all, (QStringList{"a.jpg", "alike", "b.BMP", "blue.bmp", "d.jpeg", "e.wmf",
+                                   "red.bmp", "sub", "写真.bmp", "画像", "画像.bmp"}));
+        QCOMPARE(bitmaps, (QStringList{"alike", "b.BMP", "blue.bmp", "red.bmp", "sub", "写真.bmp",
+                                       "画像", "画像.bmp"}));
         QCOMPARE(nameAfter, QStringLiteral("a.jpg"));
     }
 
@@ -229,10 +234,11 @@ class TestSaveDialog : public QObject {
         QTest::newRow("typed Shift-JIS name") << QByteArray("red.bmp") << ""
                                               << "画像.bmp"
                                               << "画像.bmp" << sjis << true;
-        // Both a UTF-8 and a Shift-JIS 写真.bmp would show so: the UTF-8 bytes are the name.
-        QTest::newRow("typed UTF-8 name shown alike") << sjis << ""
-                                                      << "写真.bmp"
-                                                      << "写真.bmp" << utf8 << true;
+        // A UTF-8 and a Shift-JIS 写真.bmp both show so: the UTF-8 bytes are the name.
+        QTest::newRow("typed UTF-8 name shown alike")
+            << sjis << ""
+            << "alike/写真.bmp"
+            << "alike/写真.bmp" << QByteArray("alike/写真.bmp") << true;
         QTest::newRow("typed into a Shift-JIS folder")
             << QByteArray("red.bmp") << ""
             << "画像/写真.bmp"
