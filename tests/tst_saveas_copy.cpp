@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
 
 #include "browser/TForm1.h"
 #include "graphics/FileIO.h"
@@ -65,6 +66,10 @@ struct SaveAnswer {
     ~SaveAnswer() { TSavePictureDialog::SetExecuteHook({}); }
 };
 
+// 写真.bmp, and a folder 画像, in Shift-JIS bytes.
+const std::string kShiftJisPhoto = "\x8e\xca\x90\x5e.bmp";
+const std::string kShiftJisFolder = "\x89\xe6\x91\x9c";
+
 const QString kTypeQuestion =
     QStringLiteral("保存するﾌｧｲﾙﾀｲﾌﾟがｿｰｽと違っています\n結果は不定です。続けますか？");
 
@@ -118,8 +123,11 @@ class TestSaveAsCopy : public QObject {
     }
     void cleanupTestCase() {
         // The temporary folder's own removal goes through QString and leaves such names behind.
-        ::unlink((QFile::encodeName(dir.path()).toStdString() + "/" + savedialog::kShiftJisName)
-                     .c_str());
+        const std::string folder = QFile::encodeName(dir.path()).toStdString();
+        ::unlink((folder + "/" + savedialog::kShiftJisName).c_str());
+        ::unlink((folder + "/" + kShiftJisPhoto).c_str());
+        ::unlink((folder + "/" + kShiftJisFolder + "/" + kShiftJisPhoto).c_str());
+        ::rmdir((folder + "/" + kShiftJisFolder).c_str());
     }
     void cleanup() {
         form.reset();
@@ -325,6 +333,44 @@ class TestSaveAsCopy : public QObject {
         after.push_back("新規.bmp");
         std::sort(after.begin(), after.end());
         QCOMPARE(NamesIn(folder), after);
+    }
+
+    // A name typed as a file is shown, in the folder or in a folder typed before it, is that
+    // file whatever its bytes: the overwrite question comes, and the file gets the picture. No
+    // second file shown so appears.
+    void saveAsTypedShownName_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("subfolder");  // bytes; empty for the listed folder
+        QTest::newRow("in the folder") << "写真.bmp" << QByteArray();
+        QTest::newRow("in a Shift-JIS folder")
+            << "画像/写真.bmp" << QByteArray::fromStdString(kShiftJisFolder);
+    }
+    void saveAsTypedShownName() {
+        using namespace savedialog;
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, subfolder);
+        Boxes boxes;
+        std::string where = QFile::encodeName(dir.path()).toStdString();
+        if (!subfolder.isEmpty()) {
+            where += "/" + subfolder.toStdString();
+            QVERIFY(::mkdir(where.c_str(), 0755) == 0 || errno == EEXIST);
+        }
+        // Only the Shift-JIS file is shown so.
+        ::unlink((where + "/写真.bmp").c_str());
+        const std::string target = where + "/" + kShiftJisPhoto;
+        QVERIFY(WriteBytes(target, SolidBmp(3, 3, qRgb(0, 200, 0))));
+        const std::vector<std::string> before = NamesIn(where);
+        SelectSettled("a.bmp");
+        Driver driver([&](QDialog* d) {
+            TypeName(d, typed);
+            PressEnter(d);
+        });
+        form->mnuSaveAsClick(nullptr);
+        QCOMPARE(boxes.shown.size(), 1);
+        QCOMPARE(boxes.shown[0].text,
+                 QStringLiteral("写真.bmp は既に存在します。\n置き換えますか?"));
+        QCOMPARE(ReadFileBytes(target), ReadFileBytes(Path("a.bmp")));
+        QCOMPARE(NamesIn(where), before);
     }
 
     // The folder refreshed while the dialog or the question is up (the tree's delayed change

@@ -175,3 +175,35 @@ std::vector<std::string> ListFolder(const std::string& folder, const QString& ma
     }
     return names;
 }
+
+namespace {
+std::string InFolder(const std::string& folder, const std::string& name) {
+    if (folder.empty() || folder.back() == '/') return folder + name;
+    return folder + '/' + name;
+}
+}  // namespace
+
+std::string TypedName(const std::string& folder, const QString& typed) {
+    const std::string utf8 = NameBytes(typed);
+    if (utf8.empty() || utf8 == "." || utf8 == "..") return utf8;
+    struct stat st {};
+    if (::lstat(InFolder(folder, utf8).c_str(), &st) == 0) return utf8;
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.empty() ? "." : folder.c_str()));
+    if (!dir) return utf8;
+    // Of several names shown alike, the smallest bytes: the same one every time.
+    std::string found;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || (!found.empty() && name >= found)) continue;
+        if (DisplayName(name) == typed) found = name;
+    }
+    return found.empty() ? utf8 : found;
+}
+
+std::string TypedPath(const std::string& folder, const QString& typed) {
+    std::string path = typed.startsWith(QLatin1Char('/')) ? std::string("/") : folder;
+    for (const QString& part : typed.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        path = InFolder(path, TypedName(path, part));
+    if (typed.endsWith(QLatin1Char('/')) && !path.empty() && path.back() != '/') path += '/';
+    return path;
+}

@@ -24,3 +24,12 @@ std::vector<std::string> ListFolder(const std::string& folder, const QString& ma
 
 // Sorts names (bytes) by their display text in the user's collation, case ignored.
 void SortByCollation(std::vector<std::string>& names);
+
+// The bytes of a name the user typed for an entry of folder: the entry whose shown name is the
+// text is that entry, whatever the encoding of its bytes (an entry with exactly the text's UTF-8
+// bytes first); a text no entry shows is a new name, in UTF-8.
+std::string TypedName(const std::string& folder, const QString& typed);
+
+// The same for a typed path, relative to folder or absolute: each component is resolved in the
+// folder the components before it lead to. A trailing separator is kept.
+std::string TypedPath(const std::string& folder, const QString& typed);

@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
@@ -28,8 +27,8 @@
 #include "DisplayName.h"
 #include "FileListing.h"
 #include "MessageBox.h"
+#include "PreviewLoader.h"
 #include "graphics/FileIO.h"
-#include "graphics/TPicture.h"
 
 namespace {
 
@@ -45,27 +44,6 @@ constexpr int kFolderRole = Qt::UserRole + 1;
 // The dialog's texts are Qt's own file dialog's, so that Qt's translations give them.
 QString FileDialogText(const char* text) {
     return QCoreApplication::translate("QFileDialog", text);
-}
-
-// The preview of a file: the picture drawn as the program draws it, scaled to fit the pane with
-// its aspect kept; empty for anything that does not load.
-QPixmap Preview(const std::string& path) {
-    TPicture picture;
-    try {
-        picture.LoadFromFile(path);
-    } catch (const std::exception&) {
-        return QPixmap();
-    }
-    QSize size(picture.Width(), picture.Height());
-    if (size.isEmpty()) return QPixmap();
-    if (size.width() > kPreviewSide || size.height() > kPreviewSide)
-        size.scale(kPreviewSide, kPreviewSide, Qt::KeepAspectRatio);
-    QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    picture.StretchDraw(painter, QRectF(QPointF(0, 0), QSizeF(image.size())));
-    painter.end();
-    return QPixmap::fromImage(image);
 }
 
 std::string Join(const std::string& folder, const std::string& name) {
@@ -129,6 +107,7 @@ class SaveWindow : public QDialog {
     QToolButton* parentButton_;
     QListWidget* files_;
     QLabel* preview_;
+    PreviewLoader* previewer_;
     QLineEdit* fileName_;
     QComboBox* fileType_;
     QPushButton* save_;
@@ -183,6 +162,14 @@ SaveWindow::SaveWindow(QWidget* owner, QList<QPair<QString, QStringList>> filter
     preview_->setAlignment(Qt::AlignCenter);
     preview_->setFrameShape(QFrame::StyledPanel);
     grid->addWidget(preview_, 1, 3, Qt::AlignTop);
+    previewer_ = new PreviewLoader(
+        kPreviewSide,
+        [this](const std::string& path, const QImage& image) {
+            preview_->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+            // Which file the pane answers for, shown or not.
+            preview_->setProperty("previewed", QByteArray::fromStdString(path));
+        },
+        this);
 
     auto* fileNameLabel = new QLabel(FileDialogText("File &name:"), this);
     fileName_ = new QLineEdit(this);
@@ -353,6 +340,7 @@ void SaveWindow::Relist() {
 
 void SaveWindow::Pick(QListWidgetItem* item) {
     if (!item || item->data(kFolderRole).toBool()) {
+        previewer_->Cancel();
         preview_->clear();
         return;
     }
@@ -372,20 +360,21 @@ void SaveWindow::Activate(QListWidgetItem* item) {
 }
 
 void SaveWindow::ShowPreview(const std::string& path) {
-    preview_->setPixmap(Preview(path));
+    // Nothing stays shown for another file while this one's preview is made.
+    preview_->clear();
+    preview_->setProperty("previewed", QVariant());
+    previewer_->Request(path);
 }
 
 void SaveWindow::Confirm() {
     const QString text = fileName_->text();
     if (text.isEmpty()) return;
-    // The kept or picked name stands for its own bytes; anything typed is UTF-8.
-    std::string target;
-    if (text == pickedText_ && !picked_.empty()) {
-        target = Join(folder_, picked_);
-    } else {
-        const std::string typed = NameBytes(text);
-        target = typed.front() == '/' ? typed : Join(folder_, typed);
-    }
+    // No name holds a NUL: the text would stand for a shorter name than the one shown.
+    if (text.contains(QChar(0))) return;
+    // The kept or picked name stands for its own bytes; a typed name is the file shown so,
+    // whatever its bytes, and a new name is UTF-8.
+    const std::string target =
+        text == pickedText_ && !picked_.empty() ? Join(folder_, picked_) : TypedPath(folder_, text);
     if (IsFolder(target)) {
         // A folder's name opens the folder, as in any file dialog.
         Enter(AbsolutePath(target), true);
