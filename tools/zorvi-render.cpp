@@ -1,10 +1,13 @@
 // Draws one picture file as the program draws it, into a PNG: at its natural size, or stretched
 // into WIDTHxHEIGHT, on white; or, as the desktop's thumbnailer for metafiles, fitted into a
-// square (-s SIZE).
+// square (-s SIZE). An output named .svg or .pdf gets a metafile as vectors (lines, text and clips
+// as that format's own) and a bitmap as an embedded picture.
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QRegularExpression>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +15,10 @@
 #include <exception>
 #include <string>
 
+#include "graphics/Exception.h"
+#include "graphics/FileIO.h"
 #include "graphics/TPicture.h"
+#include "graphics/metafile/MetafileSvg.h"
 #include "graphics/metafile/TMetafile.h"
 
 namespace {
@@ -20,6 +26,42 @@ namespace {
 int Fail(const char* file, const std::string& reason) {
     std::fprintf(stderr, "zorvi-render: %s: %s\n", file, reason.c_str());
     return 1;
+}
+
+// Pixels of the picture per inch of a PDF page: the desktop's 96, as the program shows them.
+constexpr int kPdfResolution = 96;
+
+QByteArray Pdf(const TPicture& picture, QSize size) {
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    if (!buffer.open(QIODevice::WriteOnly)) return QByteArray();
+    QPdfWriter writer(&buffer);
+    writer.setCreator(QStringLiteral("zorvi-render"));
+    writer.setResolution(kPdfResolution);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    const QSizeF points(size.width() * 72.0 / kPdfResolution,
+                        size.height() * 72.0 / kPdfResolution);
+    writer.setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));
+    QPainter painter;
+    if (!painter.begin(&writer)) return QByteArray();
+    // The page is a whole number of points: the picture fills exactly its own pixels of it.
+    picture.StretchDraw(painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    painter.end();
+    return pdf;
+}
+
+QByteArray Svg(const TPicture& picture, QSize size) {
+    if (const auto* metafile = dynamic_cast<const TMetafile*>(picture.Graphic()))
+        return MetafileToSvg(*metafile, size);
+    // Bitmaps have no vectors: their drawing, kept transparent where they are, goes in whole.
+    QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+    if (drawn.isNull()) throw EInvalidGraphic(QStringLiteral("out of memory"));
+    drawn.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn);
+        picture.StretchDraw(painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    }
+    return ImageToSvg(drawn, size);
 }
 
 }  // namespace
@@ -51,7 +93,7 @@ int main(int argc, char** argv) {
     }
     if (argc < 3 || argc > 4) {
         std::fprintf(stderr,
-                     "usage: zorvi-render INPUT OUTPUT.png [WIDTHxHEIGHT]\n"
+                     "usage: zorvi-render INPUT OUTPUT.png|.svg|.pdf [WIDTHxHEIGHT]\n"
                      "       zorvi-render -s SIZE INPUT OUTPUT.png\n");
         return 2;
     }
@@ -80,6 +122,19 @@ int main(int argc, char** argv) {
         const bool vector = dynamic_cast<const TMetafile*>(picture.Graphic()) != nullptr;
         if (vector || size.width() > thumbnail || size.height() > thumbnail)
             size = size.scaled(thumbnail, thumbnail, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    }
+
+    const std::string outPath = argv[2];
+    const std::string kind = LowerExtension(outPath);
+    if (kind == "svg" || kind == "pdf") {
+        try {
+            const QByteArray bytes = kind == "svg" ? Svg(picture, size) : Pdf(picture, size);
+            if (bytes.isEmpty()) return Fail(argv[2], "cannot make the " + kind + " document");
+            WriteFileAtomically(outPath, bytes);
+        } catch (const std::exception& e) {
+            return Fail(argv[2], e.what());
+        }
+        return 0;
     }
 
     QImage out(size, QImage::Format_ARGB32_Premultiplied);

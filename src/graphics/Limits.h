@@ -62,5 +62,8 @@ inline constexpr uint64_t kMaxMetafileDrawPixels = uint64_t{1} << 26;
 // Processor time that drawing a metafile's rendition may take, in milliseconds; one that takes
 // longer is a damaged picture (it would stall every view that draws it).
 inline constexpr int kMetafileDrawBudgetMs = 1000;
+// The largest SVG document a metafile may become (its pictures are embedded once each, but a
+// file may still draw many of them).
+inline constexpr size_t kMaxSvgBytes = size_t{256} << 20;
 
 }  // namespace Limits

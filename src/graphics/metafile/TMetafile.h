@@ -17,6 +17,8 @@ class TMetafile : public TGraphic {
     int Width() const override { return width_; }
     int Height() const override { return height_; }
     bool Enhanced() const { return enhanced_; }
+    // Whether the records flood-fill: such a picture needs pixels to draw on.
+    bool FloodFills() const { return floodFills_; }
 
     void StretchDraw(QPainter& painter, const QRectF& r) const override;
     // From the rendition while it is big enough. For a bigger one the records are played once
