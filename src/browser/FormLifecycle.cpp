@@ -1,8 +1,10 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStyle>
+#include <cstdio>
 
 #include "TForm1.h"
+#include "platform/CommandLine.h"
 #include "platform/Handler.h"
 
 TForm1* Form1 = nullptr;
@@ -46,6 +48,17 @@ void TForm1::FormShow(QObject*) {
     DrawGrid1->SetDefaultRowHeight(CellCY);
     SetViewMode(ViewMode);
     FileListBox1->SetMask(FilterMasks[static_cast<size_t>(FilterIndex)]);
+    if (!StartPath.empty()) {
+        TOpenResult result = TOpenResult::Unreadable;
+        try {
+            result = OpenPath(StartPath);
+        } catch (const std::exception&) {
+            // The folder failed while it was read: the usual start follows.
+        }
+        if (result == TOpenResult::Opened) return;
+        const std::string why = OpenFailureText(result).toStdString();
+        std::fprintf(stderr, "zorvi: %s: %s\n", TerminalSafe(StartPath).c_str(), why.c_str());
+    }
     PathDir->SetPath(DriveBox->Drive(), true);
     RefreshFolder();
 }
