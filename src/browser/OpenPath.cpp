@@ -106,14 +106,23 @@ TOpenResult TForm1::OpenPath(const std::string& path) {
         // Chosen from the program: raises no change event.
         FilterBox->setCurrentIndex(FilterIndex);
     }
-    FileListBox1->SetMask(FilterMasks[static_cast<size_t>(FilterIndex)]);
-    // The folder listed already keeps its names; a file made since is listed by reading it again.
-    if (!target.name.empty() && FileListBox1->Directory() == target.folder &&
-        !Listed(FileListBox1->Items(), target.name))
-        FileListBox1->Update();
-    // The grid during the refresh: the single picture view would show the first file for nothing.
+    const QString& mask = FilterMasks[static_cast<size_t>(FilterIndex)];
+    // The folder shown, listed under the same type, keeps its pictures: as a click on the
+    // folder already chosen, nothing is read again.
+    const bool shown = FileListBox1->Directory() == target.folder && FileListBox1->Mask() == mask &&
+                       (target.name.empty() || Listed(FileListBox1->Items(), target.name));
+    // The grid meanwhile: the single picture view would show the first file for nothing.
     if (ViewMode != vmPicList) SetViewMode(vmPicList);
-    RefreshFolder();
+    if (shown) {
+        LayoutGrid(true);
+    } else {
+        FileListBox1->SetMask(mask);
+        // The same folder and mask keep the names listed; a file made since needs a reading.
+        if (FileListBox1->Directory() == target.folder && !target.name.empty() &&
+            !Listed(FileListBox1->Items(), target.name))
+            FileListBox1->Update();
+        RefreshFolder();
+    }
     if (target.name.empty()) return TOpenResult::Opened;
     const auto& items = FileListBox1->Items();
     const auto found = std::find(items.begin(), items.end(), target.name);
