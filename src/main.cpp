@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     TApplication application(argc, argv);
     // The toolkit has taken its own options out of argv; the working folder is still the one
     // the program was started in (the folder tree moves it later).
-    const TCommandLine line = ParseCommandLine(Arguments(argc, argv), WorkingFolder());
+    const TCommandLine line = ParseCommandLine(Arguments(argc, argv), StartingFolder());
     for (const std::string& message : line.messages) Print(stderr, message + "\n");
     if (line.action == TCommandLine::TAction::Refuse) return 2;
     try {

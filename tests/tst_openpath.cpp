@@ -324,7 +324,7 @@ class TestOpenPath : public QObject {
         zorvi.setProcessEnvironment(env);
         // The working folder's Shift-JIS bytes cannot pass through QProcess's text: the program
         // inherits this process's working folder instead.
-        const std::string here = WorkingFolder();
+        const std::string here = StartingFolder();
         QCOMPARE(::chdir(folder.c_str()), 0);
         zorvi.start(ZORVI_PROGRAM, {"gone.bmp"});
         const bool started = zorvi.waitForStarted();
@@ -354,6 +354,10 @@ class TestOpenPath : public QObject {
         QTemporaryDir dir;
         const std::string folder = MakeFolder(dir, name.toStdString());
         Start("");
+        // A drop over any control reaches the window: none takes drops itself.
+        QVERIFY(form->acceptDrops());
+        for (const QWidget* control : form->findChildren<QWidget*>())
+            QVERIFY2(!control->acceptDrops(), control->metaObject()->className());
         form->SetViewMode(file ? vmFileList : vmSelect);
         const std::string path = file ? folder + "/" + name.toStdString() + ".bmp" : folder;
         QMimeData data;

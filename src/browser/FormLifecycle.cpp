@@ -23,6 +23,8 @@ TForm1::TForm1(QWidget* Owner) : QMainWindow(Owner) {
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     ScrollMargin = scrollBar + 5 < 10 ? 20 : scrollBar + 5;
     BindHandlers();
+    // Files and folders dropped anywhere on the window open (dropEvent); no control takes them.
+    setAcceptDrops(true);
     // Scrolling during a load brings the cells that come into view forward.
     connect(DrawGrid1->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { Guard([this] { PreferVisibleCells(); }); });

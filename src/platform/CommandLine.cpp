@@ -50,7 +50,7 @@ std::string TerminalSafe(const std::string& bytes) {
     return out;
 }
 
-std::string WorkingFolder() {
+std::string StartingFolder() {
     std::string folder(4096, '\0');
     while (::getcwd(folder.data(), folder.size()) == nullptr) {
         if (errno != ERANGE || folder.size() > (1u << 20)) return {};

@@ -20,8 +20,9 @@ struct TCommandLine {
 TCommandLine ParseCommandLine(const std::vector<std::string>& args,
                               const std::string& workingFolder);
 
-// The working folder, "" when it cannot be told (removed meanwhile).
-std::string WorkingFolder();
+// The working folder the program started in, "" when it cannot be told (removed meanwhile):
+// a relative path is then not guessed at.
+std::string StartingFolder();
 
 std::string UsageText();
 std::string VersionText();
