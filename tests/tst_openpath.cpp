@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+#include <filesystem>
 
 #include "browser/TForm1.h"
 #include "platform/CommandLine.h"
@@ -39,13 +40,19 @@ QByteArray SmallJpeg() {
     return bytes;
 }
 
-// A folder named name holding a.bmp (3 x 3), name + ".bmp" (5 x 4) and c.bmp (7 x 2), so that the
-// picture shown tells which file it is; a picture of another type and a text file beside them.
+// A temporary folder that also goes when it holds names Qt cannot remove (not UTF-8).
+struct TempDir : QTemporaryDir {
+    ~TempDir() { std::filesystem::remove_all(QFile::encodeName(path()).toStdString()); }
+};
+
+// A folder named name holding a.bmp (3 x 3), "b" + name + ".bmp" (5 x 4) and c.bmp (7 x 2), in
+// that order, so that the picture shown tells which file it is; a picture of another type and a
+// text file beside them.
 std::string MakeFolder(const QTemporaryDir& dir, const std::string& name) {
     const std::string folder = Folder(dir) + "/" + name;
     [&] { QCOMPARE(::mkdir(folder.c_str(), 0755), 0); }();
     Write(folder + "/a.bmp", SolidBmp(3, 3, Qt::red));
-    Write(folder + "/" + name + ".bmp", SolidBmp(5, 4, Qt::green));
+    Write(folder + "/b" + name + ".bmp", SolidBmp(5, 4, Qt::green));
     Write(folder + "/c.bmp", SolidBmp(7, 2, Qt::blue));
     Write(folder + "/d.jpg", SmallJpeg());
     Write(folder + "/notes.txt", "text");
@@ -77,6 +84,15 @@ class TestOpenPath : public QObject {
     void Settle() {
         QTRY_VERIFY(!ChangePending(*form->PathDir));
         QTRY_VERIFY(!form->Loading());
+    }
+    // Drags data over the window and drops it there, as the window system delivers it.
+    void DragAndDrop(const QMimeData& data) {
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &drop);
     }
     QString Panel(int i) const { return form->StatusBar1->PanelText(i); }
     void CheckShowsFolder(const std::string& folder) {
@@ -202,7 +218,7 @@ class TestOpenPath : public QObject {
     }
     void startOnFolder() {
         QFETCH(QByteArray, name);
-        QTemporaryDir dir;
+        TempDir dir;
         const std::string folder = MakeFolder(dir, name.toStdString());
         // A path with "." and a doubled separator names the same folder.
         Start(Folder(dir) + "/./" + name.toStdString() + "//");
@@ -219,15 +235,15 @@ class TestOpenPath : public QObject {
     }
     void startOnFile() {
         QFETCH(QByteArray, name);
-        QTemporaryDir dir;
+        TempDir dir;
         const std::string folder = MakeFolder(dir, name.toStdString());
-        Start(folder + "/" + name.toStdString() + ".bmp");
+        Start(folder + "/b" + name.toStdString() + ".bmp");
         CheckShowsFolder(folder);
         QCOMPARE(form->ViewMode, vmSelect);
         // The file is still selected after the tree's delay: no late report listed it again.
         QTest::qWait(2 * ZTreeDir::ChangeDelay);
         QCOMPARE(form->FileListBox1->ItemIndex(), 1);
-        QCOMPARE(Panel(0), DisplayName(name.toStdString() + ".bmp"));
+        QCOMPARE(Panel(0), DisplayName("b" + name.toStdString() + ".bmp"));
         QCOMPARE(Panel(1), QStringLiteral("(5, 4)"));
         QVERIFY(form->BtnNext->isEnabled() && form->BtnBack->isEnabled());
         // Back and Next step through its folder.
@@ -254,7 +270,7 @@ class TestOpenPath : public QObject {
         QFETCH(int, type);
         QFETCH(QByteArray, file);
         QFETCH(int, expected);
-        QTemporaryDir dir;
+        TempDir dir;
         const std::string folder = MakeFolder(dir, "f");
         Write(folder + "/E.JPEG", SmallJpeg());
         Start(folder + "/" + file.toStdString(), [&] {
@@ -278,7 +294,7 @@ class TestOpenPath : public QObject {
     }
     void startOnWhatCannotBeOpened() {
         QFETCH(QByteArray, name);
-        QTemporaryDir dir;
+        TempDir dir;
         const std::string folder = MakeFolder(dir, kSjis);
         Write(folder + "/.hidden.bmp", SolidBmp(2, 2, Qt::red));
         Start(folder + "/" + name.toStdString());
@@ -316,7 +332,7 @@ class TestOpenPath : public QObject {
     // A missing relative path is named on standard error, absolute against the working folder,
     // and the window starts as usual.
     void programOnMissingPath() {
-        QTemporaryDir dir;
+        TempDir dir;
         const std::string folder = MakeFolder(dir, kSjis);
         QProcess zorvi;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -331,8 +347,10 @@ class TestOpenPath : public QObject {
         QCOMPARE(::chdir(here.c_str()), 0);
         QVERIFY(started);
         QByteArray err;
-        QTRY_VERIFY_WITH_TIMEOUT((err += zorvi.readAllStandardError()).contains('\n'), 30000);
-        QCOMPARE(err.left(err.indexOf(": ", 7) + 2), Bytes("zorvi: " + folder + "/gone.bmp: "));
+        // Qt may warn first; the program's own line begins with its name.
+        const QByteArray said = Bytes("\nzorvi: " + folder + "/gone.bmp: ");
+        QTRY_VERIFY_WITH_TIMEOUT(("\n" + (err += zorvi.readAllStandardError())).contains(said),
+                                 30000);
         // The window starts as usual.
         QTest::qWait(500);
         QCOMPARE(zorvi.state(), QProcess::Running);
@@ -351,7 +369,7 @@ class TestOpenPath : public QObject {
     void drop() {
         QFETCH(QByteArray, name);
         QFETCH(bool, file);
-        QTemporaryDir dir;
+        TempDir dir;
         const std::string folder = MakeFolder(dir, name.toStdString());
         Start("");
         // A drop over any control reaches the window: none takes drops itself.
@@ -359,7 +377,7 @@ class TestOpenPath : public QObject {
         for (const QWidget* control : form->findChildren<QWidget*>())
             QVERIFY2(!control->acceptDrops(), control->metaObject()->className());
         form->SetViewMode(file ? vmFileList : vmSelect);
-        const std::string path = file ? folder + "/" + name.toStdString() + ".bmp" : folder;
+        const std::string path = file ? folder + "/b" + name.toStdString() + ".bmp" : folder;
         QMimeData data;
         // Several: a remote one first, which is passed over, then the path, then another.
         data.setUrls({QUrl("https://example.org/x.bmp"), QUrl::fromEncoded(FileUri(path)),
@@ -385,7 +403,7 @@ class TestOpenPath : public QObject {
     }
     // A picture of the folder shown is shown without reading the folder again.
     void dropInFolderShown() {
-        QTemporaryDir dir;
+        TempDir dir;
         const std::string folder = MakeFolder(dir, kSjis);
         Start(folder);
         QTRY_VERIFY(!form->ReadingBytes());
@@ -393,8 +411,7 @@ class TestOpenPath : public QObject {
         QVERIFY(first);
         QMimeData data;
         data.setData("text/uri-list", FileUri(folder + "/c.bmp") + "\r\n");
-        QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(form.get(), &drop);
+        DragAndDrop(data);
         QCOMPARE(form->ViewMode, vmSelect);
         QCOMPARE(form->FileListBox1->ItemIndex(), 2);
         QCOMPARE(Panel(1), QStringLiteral("(7, 2)"));
@@ -403,7 +420,7 @@ class TestOpenPath : public QObject {
     }
     // Only a local folder or picture is taken; anything else leaves the window as it was.
     void dropRefused() {
-        QTemporaryDir dir;
+        TempDir dir;
         const std::string folder = MakeFolder(dir, "f");
         Start(folder);
         const std::string other = MakeFolder(dir, "g");
@@ -416,36 +433,43 @@ class TestOpenPath : public QObject {
             QApplication::sendEvent(form.get(), &enter);
             QVERIFY2(!enter.isAccepted(), uri.constData());
         }
-        // Dropped nonetheless (it went between the look and the drop): said, nothing changes.
+        // A picture gone between the look and the drop: said, nothing changes.
         Answers answers;
+        const std::string late = other + "/late.bmp";
+        Write(late, SolidBmp(2, 2, Qt::red));
         QMimeData data;
-        data.setData("text/uri-list", FileUri(other + "/notes.txt"));
+        data.setData("text/uri-list", FileUri(late));
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QCOMPARE(::unlink(late.c_str()), 0);
         QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(form.get(), &drop);
         QCOMPARE(answers.boxes.size(), qsizetype(1));
-        QVERIFY(answers.boxes[0].text.contains(QStringLiteral("notes.txt")));
+        QVERIFY(answers.boxes[0].text.contains(QStringLiteral("late.bmp")));
         CheckShowsFolder(folder);
     }
 
     void dragData() {
-        QTemporaryDir dir;
+        TempDir dir;
         const std::string folder = MakeFolder(dir, kSjis);
         Start(folder);
-        // Cell 1 holds the Shift-JIS file (a.bmp, 写真.bmp, c.bmp in list order).
+        // Cell 1 holds the Shift-JIS named file.
         const int cols = form->DrawGrid1->ColCount();
         QVERIFY(cols >= 2);
         std::unique_ptr<QMimeData> data(form->DrawGrid1StartDrag(form->DrawGrid1, 1, 0));
         QVERIFY(data);
-        const std::string path = folder + "/" + kSjis + ".bmp";
+        const std::string path = folder + "/b" + kSjis + ".bmp";
         QCOMPARE(data->data("text/uri-list"), FileUri(path) + "\r\n");
-        QVERIFY(data->data("text/uri-list").contains("/%8E%CA%90%5E.bmp"));
+        QVERIFY(data->data("text/uri-list").contains("/b%8E%CA%90%5E.bmp"));
         QCOMPARE(data->data("text/plain"), Bytes(path));
         // A cell without a file carries nothing.
         QVERIFY(!form->DrawGrid1StartDrag(form->DrawGrid1, 3 % cols, 3 / cols));
     }
     // A drag starts only past the drag distance; a click and a short move still select.
     void dragFromGrid() {
-        QTemporaryDir dir;
+        TempDir dir;
         const std::string folder = MakeFolder(dir, kUtf8);
         Start(folder);
         int drags = 0;
@@ -474,7 +498,7 @@ class TestOpenPath : public QObject {
         QCOMPARE(drags, 0);
         move(cell1 + QPoint(QApplication::startDragDistance() + 1, 0));
         QCOMPARE(drags, 1);
-        QCOMPARE(uris, FileUri(folder + "/" + kUtf8 + ".bmp") + "\r\n");
+        QCOMPARE(uris, FileUri(folder + "/b" + kUtf8 + ".bmp") + "\r\n");
         QVERIFY(!(actions & Qt::MoveAction));
         QVERIFY(actions & Qt::CopyAction);
         // One press, one drag.
