@@ -132,6 +132,11 @@ void TForm1::BindHandlers() {
                                     int y) {
         Guard([&] { DrawGrid1MouseDown(DrawGrid1, button, shift, x, y); });
     };
+    DrawGrid1->OnStartDrag = [this](int col, int row) {
+        QMimeData* data = nullptr;
+        Guard([&] { data = DrawGrid1StartDrag(DrawGrid1, col, row); });
+        return data;
+    };
     Image1->OnMouseDown = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
                                  int y) {
         Guard([&] { Image1MouseDown(Image1, button, shift, x, y); });

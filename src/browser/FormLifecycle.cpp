@@ -1,8 +1,10 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStyle>
+#include <cstdio>
 
 #include "TForm1.h"
+#include "platform/CommandLine.h"
 #include "platform/Handler.h"
 
 TForm1* Form1 = nullptr;
@@ -21,6 +23,8 @@ TForm1::TForm1(QWidget* Owner) : QMainWindow(Owner) {
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     ScrollMargin = scrollBar + 5 < 10 ? 20 : scrollBar + 5;
     BindHandlers();
+    // Files and folders dropped anywhere on the window open (dropEvent); no control takes them.
+    setAcceptDrops(true);
     // Scrolling during a load brings the cells that come into view forward.
     connect(DrawGrid1->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { Guard([this] { PreferVisibleCells(); }); });
@@ -46,6 +50,17 @@ void TForm1::FormShow(QObject*) {
     DrawGrid1->SetDefaultRowHeight(CellCY);
     SetViewMode(ViewMode);
     FileListBox1->SetMask(FilterMasks[static_cast<size_t>(FilterIndex)]);
+    if (!StartPath.empty()) {
+        TOpenResult result = TOpenResult::Unreadable;
+        try {
+            result = OpenPath(StartPath);
+        } catch (const std::exception&) {
+            // The folder failed while it was read: the usual start follows.
+        }
+        if (result == TOpenResult::Opened) return;
+        const std::string why = OpenFailureText(result).toStdString();
+        std::fprintf(stderr, "zorvi: %s: %s\n", TerminalSafe(StartPath).c_str(), why.c_str());
+    }
     PathDir->SetPath(DriveBox->Drive(), true);
     RefreshFolder();
 }

@@ -3,6 +3,7 @@
 #include "TForm1.h"
 #include "graphics/Limits.h"
 #include "platform/DisplayName.h"
+#include "platform/FileUri.h"
 #include "platform/Screen.h"
 
 void TForm1::LayoutGrid(bool Force) {
@@ -113,6 +114,12 @@ void TForm1::DrawGrid1MouseDown(QObject*, Qt::MouseButton Button, Qt::KeyboardMo
     DrawGrid1->SetCol(col);
     DrawGrid1->SetRow(row);
     PopupMenu1->Popup(pos.x(), pos.y());
+}
+
+QMimeData* TForm1::DrawGrid1StartDrag(QObject*, int ACol, int ARow) {
+    const int i = ARow * DrawGrid1->ColCount() + ACol;
+    const std::string path = GetFilePath(i);
+    return path.empty() ? nullptr : FileMimeData(path);
 }
 
 void TForm1::FormResize(QObject*) {

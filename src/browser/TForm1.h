@@ -24,14 +24,21 @@
 
 class QAction;
 class QComboBox;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QFrame;
 class QMenu;
 class QMenuBar;
+class QMimeData;
 class QPainter;
 class QToolButton;
 class QTreeWidgetItem;
 
 enum TViewMode : std::uint8_t { vmPicList = 0, vmSelect = 1, vmFileList = 2 };
+
+// How opening a path handed over by the desktop (command line, drop) went.
+enum class TOpenResult : std::uint8_t { Opened, Missing, NotPicture, Unreadable };
 
 // Room a grid or image leaves for a vertical scroll bar and the control's border; set once by
 // the main window's constructor.
@@ -111,6 +118,10 @@ class TForm1 : public QMainWindow {
     // The way the single picture view last stepped: 1 towards the end of the list, -1 back.
     int stepDirection = 1;
 
+    // A folder or picture file the first show opens instead of the drive's root: an absolute
+    // path, as bytes; "" for none.
+    std::string StartPath;
+
     // Lifecycle.
     void FormCreate(QObject* Sender);
     void FormShow(QObject* Sender);
@@ -167,6 +178,14 @@ class TForm1 : public QMainWindow {
     void DriveBoxChange(QObject* Sender);
     void mnuDirectModeClick(QObject* Sender);
 
+    // Opening what the desktop hands over (an absolute path): a folder in the picture list, with
+    // volume, tree and folder as if chosen; a picture file in its folder, selected and shown in
+    // the single picture view, the type box on a type that lists it. A path that cannot be
+    // opened changes nothing.
+    TOpenResult OpenPath(const std::string& path);
+    // Why path was not opened, for the user.
+    static QString OpenFailureText(TOpenResult result);
+
     // Thumbnail grid.
     void LayoutGrid(bool Force);
     void FormResize(QObject* Sender);
@@ -177,6 +196,8 @@ class TForm1 : public QMainWindow {
     void DrawGrid1SelectCell(QObject* Sender, int ACol, int ARow, bool& CanSelect);
     void DrawGrid1MouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
                             int X, int Y);
+    // What a cell dragged out carries: its file (null for a cell without one).
+    QMimeData* DrawGrid1StartDrag(QObject* Sender, int ACol, int ARow);
 
     // View modes and menus.
     void SetViewMode(TViewMode Mode);
@@ -235,6 +256,10 @@ class TForm1 : public QMainWindow {
   protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // A file or folder dropped on the window opens as from the command line.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     // The outer bounds asked for before the window had its frame; applied again once it has.

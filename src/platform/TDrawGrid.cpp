@@ -1,13 +1,16 @@
 #include "TDrawGrid.h"
 
 #include <QApplication>
+#include <QDrag>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -15,7 +18,15 @@ namespace {
 int ClampToInt(qint64 value) {
     return static_cast<int>(std::clamp<qint64>(value, INT_MIN / 2, INT_MAX / 2));
 }
+TDrawGrid::TDragHook& DragHook() {
+    static TDrawGrid::TDragHook hook;
+    return hook;
+}
 }  // namespace
+
+void TDrawGrid::SetDragHook(TDragHook hook) {
+    DragHook() = std::move(hook);
+}
 
 TDrawGrid::TDrawGrid(QWidget* parent) : QAbstractScrollArea(parent) {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
@@ -277,11 +288,15 @@ void TDrawGrid::mousePressEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     if (event->button() == Qt::LeftButton) {
         const QPoint cell = CellAt(pos);
+        pressCell_ = QPoint(-1, -1);
         if (cell.x() >= 0) {
-            if (event->modifiers() & Qt::ShiftModifier)
+            if (event->modifiers() & Qt::ShiftModifier) {
                 MoveAnchor(cell);
-            else
+            } else {
                 MoveCurrent(cell, true, false);
+                pressCell_ = cell;
+                pressPos_ = pos;
+            }
             selecting_ = true;
         }
     }
@@ -291,11 +306,41 @@ void TDrawGrid::mousePressEvent(QMouseEvent* event) {
 
 void TDrawGrid::mouseMoveEvent(QMouseEvent* event) {
     if (!selecting_ || !(event->buttons() & Qt::LeftButton)) return;
+    if (DragOut(event->position().toPoint())) return;
     MoveAnchor(ClampedCellAt(event->position().toPoint()));
 }
 
 void TDrawGrid::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) selecting_ = false;
+    if (event->button() != Qt::LeftButton) return;
+    selecting_ = false;
+    pressCell_ = QPoint(-1, -1);
+}
+
+bool TDrawGrid::DragOut(QPoint pos) {
+    if (pressCell_.x() < 0 || !OnStartDrag) return false;
+    // Short of the drag distance the press is still a click.
+    if ((pos - pressPos_).manhattanLength() < QApplication::startDragDistance()) return false;
+    const QPoint cell = pressCell_;
+    pressCell_ = QPoint(-1, -1);
+    std::unique_ptr<QMimeData> data(OnStartDrag(cell.x(), cell.y()));
+    if (!data) return false;
+    selecting_ = false;
+    MoveAnchor(current_);
+    // Never a move: the file stays where it is, whatever the target would do with a move.
+    const Qt::DropActions actions = Qt::CopyAction | Qt::LinkAction;
+    if (DragHook()) {
+        DragHook()(*data, actions);
+        return true;
+    }
+    auto* drag = new QDrag(this);
+    const QRect rect = CellRect(cell.x(), cell.y()).intersected(viewport()->rect());
+    if (!rect.isEmpty()) {
+        drag->setPixmap(viewport()->grab(rect));
+        drag->setHotSpot(pressPos_ - rect.topLeft());
+    }
+    drag->setMimeData(data.release());
+    drag->exec(actions, Qt::CopyAction);
+    return true;
 }
 
 void TDrawGrid::focusInEvent(QFocusEvent* event) {

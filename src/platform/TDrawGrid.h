@@ -6,6 +6,7 @@
 #include <QRect>
 #include <functional>
 
+class QMimeData;
 class QPainter;
 
 // A block of cells, columns Left..Right and rows Top..Bottom, both ends included.
@@ -34,6 +35,10 @@ struct TGridRect {
 // reported like any other before the setter returns; it cannot be refused, since the cell must
 // stay inside the grid. The selection then shrinks to the current cell.
 //
+// Dragging out: with OnStartDrag set, a left press on a cell followed by a move of at least the
+// platform's drag distance asks it for the cell's data; data given starts a drag (copy or link,
+// never move) instead of the range selection, none (an empty cell) leaves the range selection.
+//
 // Coordinates: cell rectangles, hit tests and mouse positions are in client coordinates, the
 // area inside the border and the scroll bars (the viewport), with the scroll offset applied.
 class TDrawGrid : public QAbstractScrollArea {
@@ -45,6 +50,11 @@ class TDrawGrid : public QAbstractScrollArea {
     using TSelectCellEvent = std::function<void(int col, int row, bool& canSelect)>;
     using TMouseEvent =
         std::function<void(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)>;
+    // The data a cell carries when dragged out, owned by the caller; null for none.
+    using TStartDragEvent = std::function<QMimeData*(int col, int row)>;
+    // Test seam: takes a drag that would go to the window system; unset in the program.
+    using TDragHook = std::function<void(const QMimeData& data, Qt::DropActions actions)>;
+    static void SetDragHook(TDragHook hook);
 
     explicit TDrawGrid(QWidget* parent = nullptr);
 
@@ -86,6 +96,7 @@ class TDrawGrid : public QAbstractScrollArea {
     TDrawCellEvent OnDrawCell;
     TSelectCellEvent OnSelectCell;
     TMouseEvent OnMouseDown;
+    TStartDragEvent OnStartDrag;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -115,6 +126,9 @@ class TDrawGrid : public QAbstractScrollArea {
     QPoint NavigationTarget(int key, Qt::KeyboardModifiers modifiers) const;
     void DrawFocusRect(QPainter& painter, const QRect& rect) const;
     bool IsFocusedCell(int col, int row) const;
+    // Starts the drag of a pressed cell's data once the pointer has gone far enough; true when
+    // it did.
+    bool DragOut(QPoint pos);
 
     int colCount_ = 3;
     int rowCount_ = 2;
@@ -123,6 +137,9 @@ class TDrawGrid : public QAbstractScrollArea {
     QPoint current_{0, 0};
     QPoint anchor_{0, 0};
     bool selecting_ = false;
+    // The cell a left press without Shift fell on, and where, until released or dragged out.
+    QPoint pressCell_{-1, -1};
+    QPoint pressPos_;
     // Where Qt moved the focus when a focused grid was disabled; given back on enabling.
     bool hadFocus_ = false;
     QPointer<QWidget> focusTakenBy_;

@@ -306,6 +306,14 @@ void ZTreeDir::ReturnTo(const std::string& path) {
     if (!waiting) changeTimer.stop();
 }
 
+bool ZTreeDir::OpenPath(const std::string& folder) {
+    if (folder.empty()) return false;
+    SetPath(folder, true);
+    // A report still to come would list the folder again and lose what the holder chose in it.
+    changeTimer.stop();
+    return CurrentPath == folder;
+}
+
 bool ZTreeDir::fnSetFocus(QTreeWidgetItem* node, std::string rest, bool select) {
     if (rest.empty()) return true;
     if (!node) return false;

@@ -34,6 +34,9 @@ class ZTreeDir : public QTreeWidget {
     // Goes back to a folder the holder still shows (after one that could not be entered):
     // CurrentPath and the selection name it again, and no OnChange follows.
     void ReturnTo(const std::string& path);
+    // Moves to folder (a full path) for a holder that lists it itself right away: no OnChange
+    // follows, nor one still waiting from an earlier change. True when CurrentPath names folder.
+    bool OpenPath(const std::string& folder);
     // Shows the tree of the volume mounted at root, building it when needed; false when the
     // volume cannot be made current.
     bool SetDrive(const std::string& root, bool select);
