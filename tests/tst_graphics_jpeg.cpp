@@ -1,9 +1,14 @@
 // The JPEG reader: every corpus file loads or is refused cleanly, the pixels match libjpeg-turbo's
 // own djpeg, the reduced rendition agrees with the full picture, and damaged or hostile files
 // (too many scans, sizes beyond the limits, Adobe's marker missing) fail or decode as they must.
+#include <unistd.h>
+
+#include <QBuffer>
 #include <QDirIterator>
 #include <QFile>
+#include <QImageReader>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
 #include <atomic>
@@ -11,11 +16,15 @@
 
 #include "graphics/Background.h"
 #include "graphics/Exception.h"
+#include "graphics/FileIO.h"
 #include "graphics/Limits.h"
 #include "graphics/PixelCache.h"
+#include "graphics/RenditionSize.h"
 #include "graphics/TPicture.h"
+#include "graphics/jpeg/ExifOrientation.h"
 #include "graphics/jpeg/TJPEGImage.h"
 #include "support/Corpora.h"
+#include "support/OrientedJpeg.h"
 
 namespace {
 
@@ -206,8 +215,11 @@ class TestGraphicsJpeg : public QObject {
         DrawBothWays(*graphic);
         if (Expect(expect) != Expect::Exact) return;
 
-        const QImage ref(reference);
+        QImage ref(reference);
         QVERIFY(!ref.isNull());
+        // djpeg's pixels are as stored; the one file of the corpora with an EXIF orientation
+        // other than 1 is shown mirrored (2).
+        if (path.endsWith("/image-rs/images/portrait_2.jpg")) ref = ref.mirrored(true, false);
         QCOMPARE(QSize(graphic->Width(), graphic->Height()), ref.size());
         QCOMPARE(MaxDifference(graphic->FullImage(), ref), 0);
         QCOMPARE(MaxDifference(TJPEGImage::Decode(bytes), ref), 0);
@@ -353,29 +365,150 @@ class TestGraphicsJpeg : public QObject {
         QCOMPARE(big.Rendition().size(), QSize(256, 185));
     }
 
-    // Pixels are as stored, whatever the EXIF orientation says: a mirror (2), a turn (6, 8) and
-    // a half turn (3) all give djpeg's pixels, which ignore it. The file's own orientation 2 is
-    // rewritten in place for the others.
-    void exifOrientationIsNotApplied_data() {
+    // Every EXIF orientation turns the picture upright, in either byte order: its size, its full
+    // pixels, its rendition (from a reduced decode, turned after decoding), both decoders, and a
+    // picture made from a kept rendition. The stored picture is 640 × 320, so that the rendition
+    // comes from a reduced decode.
+    void exifOrientation_data() {
         QTest::addColumn<int>("orientation");
-        for (int o : {2, 3, 6, 8}) QTest::newRow(qPrintable(QString::number(o))) << o;
+        QTest::addColumn<bool>("bigEndian");
+        for (int o = 1; o <= 8; ++o) QTest::addRow("%d II", o) << o << false;
+        for (int o : {3, 6, 7}) QTest::addRow("%d MM", o) << o << true;
     }
-    void exifOrientationIsNotApplied() {
+    void exifOrientation() {
         QFETCH(int, orientation);
-        QByteArray bytes = Fixture("portrait_2.jpg");
-        // Big-endian EXIF: tag 0x0112, type SHORT, count 1, then the value.
-        const QByteArray tag = QByteArray::fromHex("0112000300000001");
-        const qsizetype at = bytes.indexOf(tag);
-        QVERIFY(at > 0 && bytes.indexOf(tag, at + 1) < 0);
-        QCOMPARE(bytes.mid(at + tag.size(), 2), QByteArray::fromHex("0002"));
-        bytes[at + tag.size() + 1] = char(orientation);
-        const QImage stored(Borrowed("portrait_2.jpg.djpeg.png"));
-        QCOMPARE(stored.size(), QSize(113, 150));
-        QVERIFY(MaxDifference(stored.mirrored(true, false), stored) > 0);
-        TJPEGImage image(bytes);
-        QCOMPARE(QSize(image.Width(), image.Height()), stored.size());
-        QCOMPARE(MaxDifference(image.FullImage(), stored), 0);
-        QCOMPARE(MaxDifference(TJPEGImage::Decode(bytes), stored), 0);
+        QFETCH(bool, bigEndian);
+        const QByteArray bytes = OrientedJpeg(640, 320, orientation, bigEndian);
+        const QSize upright = orientation >= 5 ? QSize(320, 640) : QSize(640, 320);
+        const auto want = UprightQuarters(orientation);
+        PixelCache::Instance().Clear();
+        const TJPEGImage image(bytes);
+        QCOMPARE(QSize(image.Width(), image.Height()), upright);
+        const QImage full = image.FullImage();
+        QCOMPARE(full.size(), upright);
+        QVERIFY(SameQuarters(QuartersOf(full), want));
+        const QImage rendition = image.Rendition();
+        QCOMPARE(rendition.size(), upright.scaled(256, 256, Qt::KeepAspectRatio));
+        QVERIFY(SameQuarters(QuartersOf(rendition), want));
+        QCOMPARE(MaxDifference(TJPEGImage::Decode(bytes), full), 0);
+        const QImage scaled = TJPEGImage::DecodeScaled(bytes, 80);
+        QCOMPARE(scaled.size(), upright / 8);
+        QVERIFY(SameQuarters(QuartersOf(scaled), want));
+        const TJPEGImage kept(bytes, KeptRendition{rendition});
+        QCOMPARE(QSize(kept.Width(), kept.Height()), upright);
+        QCOMPARE(MaxDifference(kept.FullImage(), full), 0);
+    }
+
+    // Every pixel lands where Qt's own reader, told to apply the orientation, puts it: on a
+    // picture of odd sides, where an edge one pixel off shows.
+    void exifOrientationAgreesWithQtsReader() {
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            QByteArray bytes = OrientedJpeg(37, 21, orientation, orientation % 2 == 0);
+            QBuffer buffer(&bytes);
+            QImageReader reader(&buffer, "JPEG");
+            reader.setAutoTransform(true);
+            const QImage qt = reader.read();
+            QVERIFY(!qt.isNull());
+            QCOMPARE(MaxDifference(TJPEGImage::Decode(bytes), qt), 0);
+        }
+    }
+
+    // A picture turned a quarter has its rendition sized for the upright picture: cells wide and
+    // low need a rendition as wide as they are, whichever way the file stores it.
+    void turnedRenditionCoversTheCell() {
+        SetRenditionNeed(QSize(100, 20));
+        const TJPEGImage image(OrientedJpeg(640, 320, 6));
+        SetRenditionNeed(QSize());
+        QCOMPARE(QSize(image.Width(), image.Height()), QSize(320, 640));
+        QVERIFY2(image.Rendition().width() >= 100,
+                 qPrintable(QStringLiteral("rendition %1 × %2")
+                                .arg(image.Rendition().width())
+                                .arg(image.Rendition().height())));
+    }
+
+    // A damaged EXIF block is ignored: the picture shows as stored, and nothing is read beyond
+    // the block (the sanitizer build checks that). Each row damages the block of orientation 6.
+    void damagedExifIsIgnored_data() {
+        QTest::addColumn<QByteArray>("payload");
+        const QByteArray good = ExifPayload(6, false);
+        auto with = [&](qsizetype at, const QByteArray& put) {
+            return QByteArray(good).replace(at, put.size(), put);
+        };
+        QTest::newRow("cut in the entry") << good.left(22);
+        QTest::newRow("cut in the header") << good.left(9);
+        QTest::newRow("IFD0 past the end") << with(10, QByteArray::fromHex("f0ffffff"));
+        QTest::newRow("IFD0 at the very end") << with(10, QByteArray::fromHex("1a000000"));
+        QTest::newRow("IFD0 in the header") << with(10, QByteArray::fromHex("00000000"));
+        // Without an orientation in IFD0, next IFD pointing back at IFD0, and an IFD whose
+        // offset points at itself further on: a reader following them would never end.
+        QByteArray loop = with(16, QByteArray::fromHex("1001"));
+        loop.replace(28, 4, QByteArray::fromHex("08000000"));
+        QTest::newRow("IFD loop") << loop;
+        QTest::newRow("huge entry count") << with(14, QByteArray::fromHex("ffff"));
+        QTest::newRow("two values") << with(20, QByteArray::fromHex("02000000"));
+        QTest::newRow("huge value count") << with(20, QByteArray::fromHex("ffffffff"));
+        QTest::newRow("type LONG") << with(18, QByteArray::fromHex("0400"));
+        QTest::newRow("value 0") << with(24, QByteArray::fromHex("0000"));
+        QTest::newRow("value 9") << with(24, QByteArray::fromHex("0900"));
+        QTest::newRow("unknown byte order") << with(6, "IM");
+        QTest::newRow("not 42") << with(8, QByteArray::fromHex("2b00"));
+        QTest::newRow("not Exif") << with(0, "Exit");
+    }
+    void damagedExifIsIgnored() {
+        QFETCH(QByteArray, payload);
+        const QByteArray bytes = WithApp1(QuartersJpeg(64, 32), payload);
+        QCOMPARE(ExifOrientation(bytes), 1);
+        const TJPEGImage image(bytes);
+        QCOMPARE(QSize(image.Width(), image.Height()), QSize(64, 32));
+        QVERIFY(SameQuarters(QuartersOf(image.FullImage()), kStoredQuarters));
+    }
+
+    // Damage around the block, in the file's markers: the walk stops at the end of the bytes.
+    void damagedMarkersGiveNoOrientation_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray oriented = OrientedJpeg(16, 16, 6);
+        const qsizetype app1 = oriented.indexOf("\xFF\xE1");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("start only") << QByteArray("\xFF\xD8", 2);
+        QTest::newRow("not a JPEG") << QByteArray("\x89PNG\r\n\x1a\n", 8);
+        QTest::newRow("cut in the block") << oriented.left(app1 + 20);
+        QTest::newRow("cut in the length") << oriented.left(app1 + 3);
+        QTest::newRow("block longer than the file")
+            << QByteArray(oriented).replace(app1 + 2, 2, QByteArray::fromHex("ffff"));
+        QTest::newRow("length below 2")
+            << QByteArray(oriented).replace(app1 + 2, 2, QByteArray::fromHex("0001"));
+        QTest::newRow("fill bytes to the end")
+            << QByteArray("\xFF\xD8", 2) + QByteArray(64, '\xFF');
+        // After the first scan an EXIF block is not looked for.
+        QTest::newRow("block after the scan")
+            << QByteArray("\xFF\xD8\xFF\xDA\x00\x02\xFF\xE1\x00\x22", 10) + ExifPayload(6, false);
+    }
+    void damagedMarkersGiveNoOrientation() {
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(ExifOrientation(bytes), 1);
+    }
+
+    // Saving writes the file's bytes, EXIF block and all, not the picture turned upright: under
+    // a Shift-JIS name and a UTF-8 one alike.
+    void savingAnOrientedPictureKeepsItsBytes() {
+        const QByteArray bytes = OrientedJpeg(64, 32, 6);
+        QTemporaryDir dir;
+        const std::string folder = QFile::encodeName(dir.path()).toStdString();
+        const std::string shiftJis = folder + "/\x89\xe6\x91\x9c.jpg";
+        const std::string utf8 = folder + "/\xe5\x86\x99\xe7\x9c\x9f.jpg";
+        WriteFileAtomically(shiftJis, bytes);
+        TPicture picture;
+        picture.LoadFromFile(shiftJis);
+        QCOMPARE(QSize(picture.Width(), picture.Height()), QSize(32, 64));
+        picture.SaveToFile(utf8);
+        QCOMPARE(ReadFileBytes(utf8), bytes);
+        TPicture again;
+        again.LoadFromFile(utf8);
+        again.SaveToFile(shiftJis + ".copy.jpg");
+        QCOMPARE(ReadFileBytes(shiftJis + ".copy.jpg"), bytes);
+        // The folder's own removal goes through QString and would leave these names behind.
+        for (const std::string& path : {shiftJis, shiftJis + ".copy.jpg", utf8})
+            ::unlink(path.c_str());
     }
 };
 

@@ -2,6 +2,7 @@
 // one-line message naming the file when it does not load.
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,8 +11,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "graphics/FileIO.h"
 #include "graphics/metafile/TMetafile.h"
 #include "support/Corpora.h"
+#include "support/OrientedJpeg.h"
 
 namespace {
 
@@ -55,6 +58,37 @@ class TestRender : public QObject {
         QCOMPARE(natural.size(), QSize(227, 149));
         QCOMPARE(Render({jpeg, dir.filePath("s.png"), "50x300"}).exitCode, 0);
         QCOMPARE(QImage(dir.filePath("s.png")).size(), QSize(50, 300));
+    }
+
+    // A photo with an EXIF orientation is drawn upright, at its natural size and stretched;
+    // names in UTF-8 and in Shift-JIS bytes alike. Stored 64 × 32, so 5 to 8 draw 32 × 64.
+    void orientedPhotoUpright_data() {
+        QTest::addColumn<int>("orientation");
+        for (int o : {3, 6, 8}) QTest::addRow("%d", o) << o;
+    }
+    void orientedPhotoUpright() {
+        QFETCH(int, orientation);
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path());
+        const QByteArray bytes = OrientedJpeg(64, 32, orientation);
+        const QSize upright = orientation >= 5 ? QSize(32, 64) : QSize(64, 32);
+        const QByteArray sjis("\x8e\xca\x90\x5e", 4);  // 写真 in Shift-JIS
+        for (const QByteArray& name : {QByteArray("\xe5\x86\x99\xe7\x9c\x9f"), sjis}) {
+            const QByteArray in = folder + "/" + name + ".jpg";
+            WriteFileAtomically(in.toStdString(), bytes);
+            for (const QByteArray& size : {QByteArray(), QByteArray("100x300")}) {
+                const QByteArray out = folder + "/" + name + size + ".png";
+                QList<QByteArray> args{QByteArray(ZORVI_RENDER), in, out};
+                if (!size.isEmpty()) args << size;
+                QCOMPARE(Spawn(args), 0);
+                const QImage png = QImage::fromData(ReadFileBytes(out.toStdString()), "PNG");
+                QCOMPARE(png.size(), size.isEmpty() ? upright : QSize(100, 300));
+                QVERIFY(SameQuarters(QuartersOf(png), UprightQuarters(orientation)));
+                ::unlink(out.constData());
+            }
+            // The folder's own removal goes through QString and would leave such names behind.
+            ::unlink(in.constData());
+        }
     }
 
     void iconOnWhiteAtItsOwnSize() {

@@ -18,6 +18,7 @@
 #include "platform/TApplication.h"
 #include "platform/TSavePictureDialog.h"
 #include "support/Corpora.h"
+#include "support/OrientedJpeg.h"
 #include "support/SaveDialogDriver.h"
 #include "support/TestPictures.h"
 #include "support/TreeChange.h"
@@ -272,6 +273,37 @@ class TestSaveAsCopy : public QObject {
         QCOMPARE(boxes.shown[2].text, QStringLiteral("ｺﾋﾟｰできませんでした"));
         QCOMPARE(boxes.shown[2].caption, QStringLiteral("Zorviｴﾗｰ"));
         QCOMPARE(boxes.shown[2].flags, 0x30);
+    }
+
+    // A photo stored 64 × 32 with the EXIF orientation 6 (a quarter turn clockwise): the listed
+    // picture, the clipboard, the single view and its caption have it upright (32 × 64); Save As
+    // writes the file's own bytes, EXIF block and all.
+    void orientedPhotoIsUpright() {
+        Boxes boxes;
+        SaveAnswer save;
+        const QByteArray bytes = OrientedJpeg(64, 32, 6);
+        Put("turned.jpg", bytes);
+        SelectSettled("turned.jpg");
+        const TPicture* listed = form->PictureAt(form->FileListBox1->ItemIndex());
+        QVERIFY(listed);
+        QCOMPARE(QSize(listed->Width(), listed->Height()), QSize(32, 64));
+        QVERIFY(SameQuarters(QuartersOf(listed->Graphic()->Rendition()), UprightQuarters(6)));
+
+        form->mnuCopyClick(nullptr);
+        const QImage copied =
+            qvariant_cast<QImage>(QGuiApplication::clipboard()->mimeData()->imageData());
+        QCOMPARE(copied.size(), QSize(32, 64));
+        QVERIFY(SameQuarters(QuartersOf(copied), UprightQuarters(6)));
+
+        save.target = Path("saved.jpg");
+        form->mnuSaveAsClick(nullptr);
+        QCOMPARE(ReadFileBytes(Path("saved.jpg")), bytes);
+
+        form->mnuSelectClick(nullptr);
+        QCOMPARE(form->StatusBar1->PanelText(1), QStringLiteral("(32, 64)"));
+        const QImage shown = form->Image1->grab().toImage().copy(0, 0, 32, 64);
+        QVERIFY(SameQuarters(QuartersOf(shown), UprightQuarters(6)));
+        QVERIFY(boxes.shown.isEmpty());
     }
 
     // Save As through the real dialog on names that are not UTF-8: a name kept or picked from

@@ -193,6 +193,20 @@ class TestThumbnailCache : public QObject {
         QVERIFY(!cache->Lookup({path, 1700000000, -1}, side + 1));
     }
 
+    // Another program's entry of a photo turned upright may give the photo's size as stored:
+    // the size is taken the way the entry shows it.
+    void anotherProgramsSizeFollowsItsEntry() {
+        const std::string path = Picture("sjis");
+        QCOMPARE(OtherWrite(path, 8, "normal", QSize(96, 128),
+                            {"Thumb::Image::Width=4000", "Thumb::Image::Height=3000"}),
+                 QByteArray());
+        QCOMPARE(cache->Lookup({path, 8, -1}, 128)->originalSize, QSize(3000, 4000));
+        QCOMPARE(OtherWrite(path, 8, "normal", QSize(128, 96),
+                            {"Thumb::Image::Width=4000", "Thumb::Image::Height=3000"}),
+                 QByteArray());
+        QCOMPARE(cache->Lookup({path, 8, -1}, 128)->originalSize, QSize(4000, 3000));
+    }
+
     void smallerFoldersDoNotServeBiggerCells() {
         const std::string path = Picture("utf8");
         QCOMPARE(OtherWrite(path, 5, "normal", QSize(128, 128)), QByteArray());
@@ -269,6 +283,9 @@ class TestThumbnailCache : public QObject {
         QTest::newRow("other size") << "utf8" << int64_t(1000) << QStringList{"Thumb::Size=77"};
         QTest::newRow("time not a number")
             << "utf8" << int64_t(1000) << QStringList{"Thumb::MTime=1000.5x"};
+        // Written by this program before it turned photos upright as their EXIF says.
+        QTest::newRow("ours, photo not upright")
+            << "sjis" << int64_t(1000) << QStringList{"Software=Zorvi 1.0.2.0"};
     }
     void staleEntriesAreIgnoredAndReplaced() {
         QFETCH(QString, encoding);

@@ -35,6 +35,7 @@
 #include "platform/TApplication.h"
 #include "platform/TSavePictureDialog.h"
 #include "support/Answers.h"
+#include "support/OrientedJpeg.h"
 #include "support/SaveDialogDriver.h"
 #include "support/TestPictures.h"
 #include "support/TreeChange.h"
@@ -201,6 +202,35 @@ class TestThumbnailLoad : public QObject {
             QCOMPARE(loaded.Graphic()->FullImage(), TJPEGImage::Decode(ReadFileBytes(path)));
             QCOMPARE(loaded.Graphic()->Rendition(), cached.Graphic()->Rendition());
         }
+    }
+
+    // A photo turned a quarter by its EXIF orientation (stored 640 x 320): its cache entry shows
+    // it upright and gives its upright size, and the visit that takes the entry has it upright.
+    void orientedPhotoEntryIsUpright_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("UTF-8 name") << QByteArray("\xe5\x86\x99\xe7\x9c\x9f.jpg");
+        QTest::newRow("Shift-JIS name") << QByteArray("\x8e\xca\x90\x5e.jpg");
+    }
+    void orientedPhotoEntryIsUpright() {
+        QFETCH(QByteArray, name);
+        const std::string path = Path(name.toStdString());
+        QVERIFY(WriteBytes(path, OrientedJpeg(640, 320, 6)));
+        const Visit first = VisitFiles({path});
+        QVERIFY(first.pictures.at(0));
+        QCOMPARE(QSize(first.pictures[0]->Width(), first.pictures[0]->Height()), QSize(320, 640));
+        const auto entry = ReadEntry(EntryOf(path, "normal"));
+        QVERIFY(entry);
+        QCOMPARE(entry->image.size(), QSize(64, 128));
+        QVERIFY(SameQuarters(QuartersOf(entry->image), UprightQuarters(6)));
+        QCOMPARE(entry->Text("Thumb::Image::Width"), std::optional<std::string>("320"));
+        QCOMPARE(entry->Text("Thumb::Image::Height"), std::optional<std::string>("640"));
+
+        const Visit second = VisitFiles({path});
+        QVERIFY(second.opened.empty());
+        const TPicture& cached = *second.pictures.at(0);
+        QCOMPARE(QSize(cached.Width(), cached.Height()), QSize(320, 640));
+        QVERIFY(SameQuarters(QuartersOf(cached.Graphic()->Rendition()), UprightQuarters(6)));
+        ::unlink(path.c_str());
     }
 
     // Where only the normal entry is there (a file manager's), it serves every cell it covers:

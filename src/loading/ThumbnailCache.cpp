@@ -103,6 +103,9 @@ std::optional<QByteArray> ReadEntryBytes(const std::string& path) {
     return data;
 }
 
+// Marks an entry of this program's that shows a photo upright, as its EXIF orientation says.
+const char* const kUprightKey = "Zorvi::Upright";
+
 // The entry at path when it stands for source, whose URI is uri, as the file is now.
 std::optional<ThumbnailPng> ReadValidEntry(const std::string& path, const std::string& uri,
                                            const ThumbnailCache::Source& source, int maxSide) {
@@ -115,6 +118,12 @@ std::optional<ThumbnailPng> ReadValidEntry(const std::string& path, const std::s
     // within the same second.
     const std::optional<int64_t> size = ParseInteger(png->Text("Thumb::Size"));
     if (source.size >= 0 && size && *size != source.size) return std::nullopt;
+    // This program's entries of photos from before it turned them upright show them as stored.
+    const std::optional<std::string> software = png->Text("Software");
+    const std::string extension = LowerExtension(source.path);
+    if ((extension == "jpg" || extension == "jpeg") && software &&
+        software->rfind("Zorvi ", 0) == 0 && png->Text(kUprightKey) != "1")
+        return std::nullopt;
     return png;
 }
 
@@ -122,6 +131,7 @@ PngText EntryText(const std::string& uri, const ThumbnailCache::Source& source) 
     PngText text{{"Thumb::URI", uri}, {"Thumb::MTime", std::to_string(source.mtime)}};
     if (source.size >= 0) text.emplace_back("Thumb::Size", std::to_string(source.size));
     text.emplace_back("Software", std::string("Zorvi ") + ZORVI_PROGRAM_VERSION);
+    text.emplace_back(kUprightKey, "1");
     return text;
 }
 
@@ -190,6 +200,13 @@ std::optional<ThumbnailCache::Thumbnail> ThumbnailCache::Lookup(const Source& so
         QSize original;
         if (width > 0 && height > 0 && *width <= Limits::kMaxSide && *height <= Limits::kMaxSide)
             original = QSize(static_cast<int>(*width), static_cast<int>(*height));
+        // A photo's entry shows it upright; a program that gives the size as stored gives it
+        // turned against the picture. Scaled with its proportions kept, an entry is never
+        // portrait where its picture is landscape, nor the other way round.
+        const QSize shown = entry->image.size();
+        if ((shown.width() > shown.height() && original.width() < original.height()) ||
+            (shown.width() < shown.height() && original.width() > original.height()))
+            original.transpose();
         return Thumbnail{entry->image.convertToFormat(QImage::Format_ARGB32_Premultiplied),
                          original};
     }

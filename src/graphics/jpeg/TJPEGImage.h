@@ -3,7 +3,9 @@
 #include "../TGraphic.h"
 
 // A JPEG picture: baseline, progressive or arithmetic coded; grey, RGB, YCbCr, CMYK or YCCK;
-// always shown as 24-bit colour. Pixels are shown as stored: an EXIF orientation is not applied.
+// always shown as 24-bit colour, turned upright as its EXIF orientation says. Everything of it
+// (width and height, rendition, full pixels) is of the upright picture; only the bytes saved are
+// the file's own.
 class TJPEGImage : public TGraphic {
   public:
     // Decodes bytes; throws EInvalidGraphic when they are not a valid picture of this kind.
@@ -18,8 +20,8 @@ class TJPEGImage : public TGraphic {
     int Width() const override { return width_; }
     int Height() const override { return height_; }
 
-    // Decodes a whole JPEG file at full size as 24-bit colour (QImage::Format_RGB32); throws
-    // EInvalidGraphic on a fatal decoder error. A file cut short decodes, its rest grey.
+    // Decodes a whole JPEG file at full size as 24-bit colour (QImage::Format_RGB32), upright;
+    // throws EInvalidGraphic on a fatal decoder error. A file cut short decodes, its rest grey.
     static QImage Decode(const QByteArray& bytes);
 
     // As Decode, at the smallest of the decoder's own scales (1/8, 2/8, ... 1) whose longer side
