@@ -132,7 +132,12 @@ class TestDriveBox : public QObject {
     }
     void Unmount(const std::string& point, bool detach = false) {
         QCOMPARE(PrivateMounts::Unmount(point, detach), QString());
-        mounted.erase(std::remove(mounted.begin(), mounted.end(), point), mounted.end());
+        // The mount on top goes; one it covered at the same point stays.
+        mounted.erase(std::find(mounted.rbegin(), mounted.rend(), point).base() - 1);
+    }
+    void Move(const std::string& from, const std::string& to) {
+        QCOMPARE(PrivateMounts::Move(from, to), QString());
+        *std::find(mounted.rbegin(), mounted.rend(), from) = to;
     }
 
   private slots:
@@ -203,7 +208,8 @@ class TestDriveBox : public QObject {
     }
 
     // The volume shown goes away: it leaves the list, the closed box still names it (greyed)
-    // as the drive the tree shows, and nothing is raised; mounted again, it is listed and shown.
+    // as the drive the tree shows, and nothing is raised; mounted again, it is listed and shown,
+    // and being a new volume with files of its own, it is raised as a change.
     void shownVolumeThatGoesAway() {
         if (!PrivateMounts::Available()) QSKIP("mounting needs root");
         const std::string v = base + "/" + sjisName;
@@ -235,6 +241,73 @@ class TestDriveBox : public QObject {
         QTRY_VERIFY(Row(box, v) >= 0);
         QCOMPARE(box.currentIndex(), Row(box, v));
         QCOMPARE(box.Drive(), v);
+        QCOMPARE(changes.count(), 2);
+    }
+
+    // Another volume mounted where the one shown was, after it was unmounted or on top of it:
+    // the box and the window follow it as a volume chosen anew. The tree is read from its root,
+    // the list and the pictures are its files (the same name with other contents included), and
+    // no box is shown.
+    void newVolumeAtTheSamePointIsFollowed_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("unmountFirst");
+        QTest::newRow("UTF-8, unmounted first") << QByteArray("カメラ") << true;
+        QTest::newRow("Shift-JIS, unmounted first") << QByteArray(sjisName.c_str()) << true;
+        QTest::newRow("UTF-8, mounted on top") << QByteArray("カメラ") << false;
+        QTest::newRow("Shift-JIS, mounted on top") << QByteArray(sjisName.c_str()) << false;
+    }
+    void newVolumeAtTheSamePointIsFollowed() {
+        if (!PrivateMounts::Available()) QSKIP("mounting needs root");
+        QFETCH(QByteArray, name);
+        QFETCH(bool, unmountFirst);
+        const std::string v = base + "/" + name.toStdString(), next = base + "/next";
+        Mount(v);
+        QVERIFY(::mkdir((v + "/old-sub").c_str(), 0755) == 0);
+        QVERIFY(Write(v + "/old-only.bmp", SolidBmp(4, 4, Qt::red)));
+        QVERIFY(Write(v + "/pic.bmp", SolidBmp(4, 4, Qt::red)));
+        // The next volume is filled before it is put in place, so that it appears whole.
+        Mount(next);
+        QVERIFY(::mkdir((next + "/new-sub").c_str(), 0755) == 0);
+        QVERIFY(Write(next + "/pic.bmp", SolidBmp(8, 6, Qt::blue)));
+
+        Boxes boxes;
+        auto form = std::make_unique<TForm1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        TDriveComboBox* box = form->DriveBox;
+        QTRY_VERIFY(Row(*box, v) >= 0);
+        Choose(box, Row(*box, v));
+        const std::vector<std::string> oldFiles{"old-only.bmp", "pic.bmp"};
+        QTRY_COMPARE(form->FileListBox1->Items(), oldFiles);
+        QVERIFY(Child(form->PathDir->Root(), "old-sub"));
+        const int oldMount = box->Volumes()[size_t(Row(*box, v))].mountId;
+        QSignalSpy changes(box, &TDriveComboBox::OnChange);
+
+        if (unmountFirst) {
+            // The working folder is in the volume: only a detaching unmount takes it away.
+            Unmount(v, true);
+            QTRY_COMPARE(Row(*box, v), -1);
+            QCOMPARE(form->FileListBox1->Items(), oldFiles);
+        }
+        Move(next, v);
+        QTRY_COMPARE(form->FileListBox1->Items(), std::vector<std::string>{"pic.bmp"});
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(box->Drive(), v);
+        QCOMPARE(box->currentIndex(), Row(*box, v));
+        QVERIFY(box->Volumes()[size_t(Row(*box, v))].mountId != oldMount);
+        ZTreeDir* tree = form->PathDir;
+        QCOMPARE(tree->CurrentPath, v);
+        QCOMPARE(tree->Selected(), tree->Root());
+        QVERIFY(Child(tree->Root(), "new-sub"));
+        QVERIFY(!Child(tree->Root(), "old-sub"));
+        QTRY_COMPARE(form->windowTitle(), "Zorvi - " + DisplayName(v));
+        QTRY_VERIFY(form->PictureAt(0));
+        QCOMPARE(form->PictureAt(0)->Width(), 8);
+        QCOMPARE(form->PictureAt(0)->Height(), 6);
+        QVERIFY(boxes.texts.isEmpty());
+        // Mount table reports that leave the volume as it is change nothing more.
+        Mount(base + "/elsewhere");
+        QTRY_VERIFY(Row(*box, base + "/elsewhere") >= 0);
         QCOMPARE(changes.count(), 1);
     }
 

@@ -44,6 +44,10 @@ class TestVolumes : public QObject {
 
   private slots:
     void ParseMountInfoKeepsFoldersOfRealFileSystems();
+    void ListedMountsAsTheDesktopLists_data();
+    void ListedMountsAsTheDesktopLists();
+    void ListedMountsTakeTheMountOnTop_data();
+    void ListedMountsTakeTheMountOnTop();
     void VolumeRootOfTakesWholeComponents_data();
     void VolumeRootOfTakesWholeComponents();
     void VolumeTextShowsLabelOrSource_data();
@@ -126,6 +130,124 @@ void TestVolumes::ParseMountInfoKeepsFoldersOfRealFileSystems() {
         QCOMPARE(volumes[i].source, e.source);
         QCOMPARE(volumes[i].label, std::string(e.label));
     }
+}
+
+// One mount beside the root's, as the kernel writes it: listed or not by its type and place.
+void TestVolumes::ListedMountsAsTheDesktopLists_data() {
+    QTest::addColumn<QByteArray>("point");  // as the table writes it
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<bool>("listed");
+    const auto row = [](const char* point, const char* type, bool listed) {
+        QTest::addRow("%s %s", point, type) << QByteArray(point) << QByteArray(type) << listed;
+    };
+    row("/home", "ext4", true);
+    row("/media/usb", "vfat", true);
+    row("/mnt/data", "xfs", true);
+    row("/mnt/日本\\040disk", "ext4", true);      // UTF-8, with a blank as the table writes it
+    row("/mnt/\x93\xfa\x96\x7b", "ntfs3", true);  // Shift-JIS
+    row("/run/media", "tmpfs", true);
+    row("/run/media/user/CAMERA", "exfat", true);
+    row("/tmp", "tmpfs", true);
+    row("/devices", "ext4", true);  // beginning as a system place does, without being under it
+    row("/running", "ext4", true);
+    row("/system", "ext4", true);
+    row("/sys/fs/cgroup", "cgroup2", false);
+    row("/sys/fs/cgroup/cpu", "cgroup", false);
+    row("/dev/shm", "tmpfs", false);
+    row("/dev", "devtmpfs", false);
+    row("/dev/pts", "devpts", false);
+    row("/dev/mqueue", "mqueue", false);
+    row("/dev/hugepages", "hugetlbfs", false);
+    row("/dev/sdb1-bound", "ext4", false);
+    row("/proc", "proc", false);
+    row("/proc/sys/fs/binfmt_misc", "binfmt_misc", false);
+    row("/sys", "sysfs", false);
+    row("/sys/kernel/security", "securityfs", false);
+    row("/sys/kernel/debug", "debugfs", false);
+    row("/sys/kernel/tracing", "tracefs", false);
+    row("/sys/fs/pstore", "pstore", false);
+    row("/sys/fs/bpf", "bpf", false);
+    row("/sys/kernel/config", "configfs", false);
+    row("/sys/fs/fuse/connections", "fusectl", false);
+    row("/sys/firmware/efi/efivars", "efivarfs", false);
+    row("/run", "tmpfs", false);
+    row("/run/lock", "tmpfs", false);
+    row("/run/user/1000", "tmpfs", false);
+    row("/run/user/1000/gvfs", "fuse.gvfsd-fuse", false);
+    row("/run/mediafiles", "ext4", false);  // not /run/media
+    row("/run/netns/x", "nsfs", false);
+    // The kernel's file systems outside those places.
+    row("/var/lib/nfs/rpc_pipefs", "rpc_pipefs", false);
+    row("/mnt/auto", "autofs", false);
+    row("/srv/cgroup", "cgroup", false);
+    row("/mnt/ns", "nsfs", false);
+    row("/mnt/tracing", "tracefs", false);
+    row("/mnt/lxcfs", "fuse.lxcfs", false);
+}
+
+void TestVolumes::ListedMountsAsTheDesktopLists() {
+    QFETCH(QByteArray, point);
+    QFETCH(QByteArray, type);
+    QFETCH(bool, listed);
+    const std::string text =
+        "21 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+        "37 21 0:45 / " +
+        point.toStdString() + " rw,nosuid shared:9 - " + type.toStdString() + " src rw\n";
+    const std::vector<Volume> volumes = ListedMounts(text);
+    QVERIFY(Find(volumes, "/"));
+    QCOMPARE(Find(volumes, "/")->device, std::string("8:1"));
+    QCOMPARE(Find(volumes, "/")->mountId, 21);
+    const std::string root = QByteArray(point).replace("\\040", " ").toStdString();
+    QCOMPARE(volumes.size(), listed ? size_t(2) : size_t(1));
+    if (!listed) return;
+    const Volume* volume = Find(volumes, root);
+    QVERIFY(volume);
+    QCOMPARE(volume->mountId, 37);
+    QCOMPARE(volume->device, std::string("0:45"));
+    QCOMPARE(volume->fsType, type.toStdString());
+}
+
+// Several mounts at one point: the one seen is the one no other sits on, wherever the table
+// lists it; a kernel file system on top hides the volume below, and a volume on top of one (an
+// automounted share) is listed.
+void TestVolumes::ListedMountsTakeTheMountOnTop_data() {
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<QByteArray>("device");  // of the volume listed at /mnt/p, "" for none
+    QTest::newRow("later on top") << QByteArray(
+                                         "30 21 8:17 / /mnt/p rw - ext4 /dev/sdb1 rw\n"
+                                         "31 30 0:50 / /mnt/p rw - tmpfs tmpfs rw\n")
+                                  << QByteArray("0:50");
+    QTest::newRow("on top, listed first") << QByteArray(
+                                                 "31 30 0:50 / /mnt/p rw - tmpfs tmpfs rw\n"
+                                                 "30 21 8:17 / /mnt/p rw - ext4 /dev/sdb1 rw\n")
+                                          << QByteArray("0:50");
+    QTest::newRow("three high") << QByteArray(
+                                       "40 21 8:17 / /mnt/p rw - ext4 /dev/sdb1 rw\n"
+                                       "42 41 8:33 / /mnt/p rw - vfat /dev/sdc1 rw\n"
+                                       "41 40 0:50 / /mnt/p rw - tmpfs tmpfs rw\n")
+                                << QByteArray("8:33");
+    QTest::newRow("kernel file system on top")
+        << QByteArray(
+               "30 21 8:17 / /mnt/p rw - ext4 /dev/sdb1 rw\n"
+               "31 30 0:60 / /mnt/p rw - cgroup2 cgroup2 rw\n")
+        << QByteArray("");
+    QTest::newRow("share on an automount") << QByteArray(
+                                                  "30 21 0:61 / /mnt/p rw - autofs systemd-1 rw\n"
+                                                  "31 30 0:62 / /mnt/p rw - nfs4 srv:/export rw\n")
+                                           << QByteArray("0:62");
+    QTest::newRow("unreadable ids") << QByteArray(
+                                           "x 21 8:17 / /mnt/p rw - ext4 /dev/sdb1 rw\n"
+                                           "-5 21 8:17 / /mnt/p rw - ext4 /dev/sdb1 rw\n")
+                                    << QByteArray("");
+}
+
+void TestVolumes::ListedMountsTakeTheMountOnTop() {
+    QFETCH(QByteArray, table);
+    QFETCH(QByteArray, device);
+    const std::vector<Volume> volumes =
+        ListedMounts("21 1 8:1 / / rw - ext4 /dev/sda1 rw\n" + table.toStdString());
+    const Volume* volume = Find(volumes, "/mnt/p");
+    QCOMPARE(volume ? volume->device : std::string(), device.toStdString());
 }
 
 void TestVolumes::VolumeRootOfTakesWholeComponents_data() {

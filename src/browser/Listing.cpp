@@ -287,6 +287,8 @@ void TForm1::FilterBoxChange(QObject*) {
 void TForm1::DriveBoxChange(QObject* Sender) {
     if (!qobject_cast<TDriveComboBox*>(Sender)) return;
     PathDir->SetPath(DriveBox->Drive(), true);
+    // Another volume mounted where the listed one was: the same path, other files.
+    if (FileListBox1->Directory() == PathDir->CurrentPath) FileListBox1->Update();
     RefreshFolder();
 }
 

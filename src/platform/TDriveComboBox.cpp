@@ -54,8 +54,12 @@ void TDriveComboBox::RefreshVolumes() {
     }
     std::vector<Volume> volumes = VolumeList();
     if (volumes == volumes_) return;
+    const Volume before = shown_;
     BuildList(volumes, drive_);
     update();
+    // Another device, or the same one mounted again, at the drive's point holds other files: the
+    // holder reads it as a volume chosen anew. A drive that is gone raises nothing.
+    if (currentIndex() >= 0 && !SameMount(shown_, before)) emit OnChange();
 }
 
 void TDriveComboBox::SetDrive(const std::string& drive) {
@@ -70,7 +74,7 @@ void TDriveComboBox::SetDrive(const std::string& drive) {
     }
     // A root that is not among the volumes (gone meanwhile) is still the drive the box names.
     setCurrentIndex(-1);
-    if (shown_.root != drive) shown_ = Volume{drive, "", "", "", TDriveType::dtFixed};
+    if (shown_.root != drive) shown_ = VolumeAt(drive, {});
 }
 
 QString TDriveComboBox::UnlistedText() const {
@@ -83,8 +87,9 @@ QIcon TDriveComboBox::UnlistedIcon() const {
 
 void TDriveComboBox::Chosen(int index) {
     if (index < 0 || index >= static_cast<int>(volumes_.size())) return;
-    if (volumes_[static_cast<size_t>(index)].root == drive_) return;
-    drive_ = volumes_[static_cast<size_t>(index)].root;
-    shown_ = volumes_[static_cast<size_t>(index)];
+    const Volume& chosen = volumes_[static_cast<size_t>(index)];
+    if (SameMount(chosen, shown_)) return;
+    drive_ = chosen.root;
+    shown_ = chosen;
     emit OnChange();
 }

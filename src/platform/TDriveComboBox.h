@@ -9,7 +9,7 @@
 
 // The drive box: the mounted volumes with the picture of their kind. Its drive is a volume's
 // root; it starts on the volume that holds the working directory, and follows the volumes as they
-// are mounted and unmounted.
+// are mounted and unmounted. A new volume mounted at the drive's point is a drive change.
 class TDriveComboBox : public TComboBox {
     Q_OBJECT
   public:
@@ -17,8 +17,9 @@ class TDriveComboBox : public TComboBox {
 
     // Lists the given volumes and shows the given drive; raises no change event.
     void BuildList(const std::vector<Volume>& volumes, const std::string& drive);
-    // Reads the mounted volumes again and lists them, keeping the drive shown; raises no change
-    // event. While the list is open the new list waits until it closes.
+    // Reads the mounted volumes again and lists them, keeping the drive shown; raises the change
+    // event only when another volume is now mounted at the drive's point. While the list is open
+    // the new list waits until it closes.
     void RefreshVolumes();
 
     const std::string& Drive() const { return drive_; }
@@ -28,7 +29,7 @@ class TDriveComboBox : public TComboBox {
     const std::vector<Volume>& Volumes() const { return volumes_; }
 
   signals:
-    // The user chose another drive.
+    // The user chose another drive, or another volume was mounted at the drive's point.
     void OnChange();
 
   protected:

@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -19,13 +20,14 @@
 
 namespace {
 
-// Kernel and pseudo file systems: nothing a user keeps pictures on (devtmpfs, cgroup2 and
-// selinuxfs are kernel file systems of the same kind).
+// Kernel and virtual file systems: nothing a user keeps pictures on.
 const std::set<std::string>& PseudoFileSystems() {
     static const std::set<std::string> names = {
-        "proc",    "sysfs",       "cgroup", "cgroup2",  "devpts",     "mqueue",   "debugfs",
-        "tracefs", "securityfs",  "pstore", "bpf",      "configfs",   "fusectl",  "hugetlbfs",
-        "autofs",  "binfmt_misc", "nsfs",   "efivarfs", "rpc_pipefs", "devtmpfs", "selinuxfs"};
+        "proc",       "sysfs",     "cgroup",     "cgroup2",     "devpts",     "mqueue",
+        "debugfs",    "tracefs",   "securityfs", "pstore",      "bpf",        "configfs",
+        "fusectl",    "hugetlbfs", "autofs",     "binfmt_misc", "nsfs",       "efivarfs",
+        "rpc_pipefs", "devtmpfs",  "selinuxfs",  "smackfs",     "apparmorfs", "nfsd",
+        "cpuset",     "resctrl",   "binder",     "binderfs",    "fuse.lxcfs"};
     return names;
 }
 
@@ -82,9 +84,18 @@ std::string RealPath(const std::string& path) {
     return resolved ? std::string(resolved.get()) : std::string();
 }
 
-bool IsDirectory(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+// Linux 6.8 and later; Debian 12's headers predate it.
+#ifndef STATX_MNT_ID_UNIQUE
+#define STATX_MNT_ID_UNIQUE 0x4000U
+#endif
+
+// Whether path is a folder, and the unique ID of the mount it lies on (0 when the kernel has none).
+bool IsDirectory(const std::string& path, std::uint64_t& uniqueMountId) {
+    struct statx info {};
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE | STATX_MNT_ID_UNIQUE, &info) != 0)
+        return false;
+    uniqueMountId = (info.stx_mask & STATX_MNT_ID_UNIQUE) ? info.stx_mnt_id : 0;
+    return (info.stx_mask & STATX_TYPE) && S_ISDIR(info.stx_mode);
 }
 
 std::string ReadFirstLine(const std::string& path) {
@@ -124,6 +135,16 @@ bool IsUnder(const std::string& path, const std::string& folder) {
            path[folder.size()] == '/';
 }
 
+// The system's own places, which the desktop's file manager does not list either: the devices'
+// and the kernel's folders, and /run but for the removable volumes mounted under /run/media.
+bool IsSystemPlace(const std::string& root) {
+    for (const std::string place : {"/dev", "/proc", "/sys", "/run"}) {
+        if (root != place && !IsUnder(root, place)) continue;
+        return !(root == "/run/media" || IsUnder(root, "/run/media"));
+    }
+    return false;
+}
+
 TDriveType KindOf(const Volume& volume, const VolumeSources& sources) {
     if (volume.fsType == "iso9660" || volume.fsType == "udf") return TDriveType::dtCDROM;
     if (NetworkFileSystems().count(volume.fsType)) return TDriveType::dtNetwork;
@@ -134,8 +155,20 @@ TDriveType KindOf(const Volume& volume, const VolumeSources& sources) {
     return TDriveType::dtFixed;
 }
 
+int ParseId(const std::string& field) {
+    int value = -1;
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    return error == std::errc() && end == field.data() + field.size() && value >= 0 ? value : -1;
+}
+
+// One row of the table and the mount it sits on.
+struct Mount {
+    Volume volume;
+    int parentId = -1;
+};
+
 // One line: id parent major:minor root mount-point options [optional...] - type source super.
-bool ParseLine(const std::string& line, Volume& volume) {
+bool ParseLine(const std::string& line, Mount& mount) {
     std::istringstream in(line);
     std::vector<std::string> fields;
     for (std::string field; in >> field;) fields.push_back(field);
@@ -143,35 +176,49 @@ bool ParseLine(const std::string& line, Volume& volume) {
     if (fields.size() < 6 || dash == fields.end() || fields.end() - dash < 3 ||
         dash - fields.begin() < 6)
         return false;
+    Volume& volume = mount.volume;
+    volume.mountId = ParseId(fields[0]);
+    mount.parentId = ParseId(fields[1]);
+    volume.device = fields[2];
     volume.root = DecodeOctalEscapes(fields[4]);
     volume.fsType = DecodeOctalEscapes(*(dash + 1));
     volume.source = DecodeOctalEscapes(*(dash + 2));
-    return !volume.root.empty() && volume.root[0] == '/';
+    return volume.mountId >= 0 && !volume.root.empty() && volume.root[0] == '/';
 }
 
 }  // namespace
 
-std::vector<Volume> ParseMountInfo(const std::string& mountinfo, const VolumeSources& sources) {
-    // A later mount on the same point hides the earlier one.
-    std::map<std::string, Volume> byRoot;
+std::vector<Volume> ListedMounts(const std::string& mountinfo) {
+    std::map<std::string, std::vector<Mount>> byRoot;
     std::istringstream in(mountinfo);
     for (std::string line; std::getline(in, line);) {
-        Volume volume;
-        if (!ParseLine(line, volume)) continue;
-        if (PseudoFileSystems().count(volume.fsType)) {
-            byRoot.erase(volume.root);
-            continue;
-        }
-        byRoot[volume.root] = volume;
+        Mount mount;
+        if (ParseLine(line, mount)) byRoot[mount.volume.root].push_back(mount);
     }
     std::vector<Volume> volumes;
-    for (auto& [root, volume] : byRoot) {
+    for (const auto& [root, mounts] : byRoot) {
+        // Of several mounts at one point the one seen is the one no other sits on; the table
+        // lists it last when the links do not tell.
+        std::set<int> satOn;
+        for (const Mount& mount : mounts) satOn.insert(mount.parentId);
+        const Mount* top = &mounts.back();
+        for (const Mount& mount : mounts)
+            if (!satOn.count(mount.volume.mountId)) top = &mount;
+        if (PseudoFileSystems().count(top->volume.fsType) || IsSystemPlace(root)) continue;
+        volumes.push_back(top->volume);
+    }
+    return volumes;
+}
+
+std::vector<Volume> ParseMountInfo(const std::string& mountinfo, const VolumeSources& sources) {
+    std::vector<Volume> volumes;
+    for (Volume& volume : ListedMounts(mountinfo)) {
         // A bind-mounted file is no folder to browse.
-        if (!IsDirectory(root)) continue;
+        if (!IsDirectory(volume.root, volume.uniqueMountId)) continue;
         volume.type = KindOf(volume, sources);
         if (volume.type != TDriveType::dtNetwork)
             volume.label = LabelOf(volume.source, sources.labelDir);
-        volumes.push_back(volume);
+        volumes.push_back(std::move(volume));
     }
     return volumes;
 }
@@ -197,6 +244,19 @@ std::string VolumeRootOf(const std::string& path, const std::vector<Volume>& vol
         if (path == root || IsUnder(path, root)) best = root;
     }
     return best;
+}
+
+Volume VolumeAt(const std::string& root, const std::vector<Volume>& volumes) {
+    for (const Volume& volume : volumes)
+        if (volume.root == root) return volume;
+    Volume none;
+    none.root = root;
+    return none;
+}
+
+bool SameMount(const Volume& a, const Volume& b) {
+    return a.root == b.root && a.mountId == b.mountId && a.device == b.device &&
+           a.uniqueMountId == b.uniqueMountId;
 }
 
 std::string CurrentDriveRoot() {

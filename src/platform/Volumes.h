@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,14 +18,31 @@ struct Volume {
     std::string fsType;  // file system type
     std::string label;   // volume label, "" if unknown
     TDriveType type = TDriveType::dtFixed;
+    // Which mount this is (mountinfo's mount ID and major:minor): another device mounted at the
+    // same point, or the same one mounted again, is another volume with other files. -1 and ""
+    // for a volume not read from the mount table.
+    int mountId = -1;
+    std::string device = {};
+    // The kernel reuses those two for the next mount; where it can tell, the mount's ID that is
+    // never reused (0 where it cannot, or for a volume not read from the disk).
+    std::uint64_t uniqueMountId = 0;
 
     bool operator==(const Volume&) const = default;
 };
 
+// Whether two volumes are the same mount: the same point, mount and device.
+bool SameMount(const Volume& a, const Volume& b);
+
 // The mounted volumes from /proc/self/mountinfo (or the given file's text, for tests), leaving out
-// kernel and pseudo file systems and mount points that are not folders; sorted by root.
+// what ListedMounts leaves out and mount points that are not folders; sorted by root.
 std::vector<Volume> VolumeList();
 std::vector<Volume> ParseMountInfo(const std::string& mountinfo);
+
+// The mounts of a mountinfo text that stand for volumes, sorted by root, as the desktop's file
+// manager lists them: no kernel or virtual file system, nothing under /dev, /proc, /sys or /run
+// (but /run/media), and of several mounts at one point the last, which hides the others. Only the
+// text is read: root, source, type and identity are set, nothing on disk is looked at.
+std::vector<Volume> ListedMounts(const std::string& mountinfo);
 
 // Where the labels and the removable flags of block devices are looked up; tests point these at
 // folders of their own.
@@ -37,6 +55,8 @@ std::vector<Volume> ParseMountInfo(const std::string& mountinfo, const VolumeSou
 // The root of the volume that holds path: the mount point that is the longest leading run of
 // whole path components. "/" when nothing longer matches.
 std::string VolumeRootOf(const std::string& path, const std::vector<Volume>& volumes);
+// The volume mounted at root, or one with root alone when none is listed there.
+Volume VolumeAt(const std::string& root, const std::vector<Volume>& volumes);
 
 // The volume that holds the working directory, and making a volume current (chdir to its root,
 // which fails when it cannot be entered).

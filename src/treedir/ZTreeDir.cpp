@@ -265,7 +265,14 @@ void ZTreeDir::subSetBmp(QTreeWidgetItem* node) {
 // ---- Navigation ----
 
 bool ZTreeDir::SetDrive(const std::string& root, bool select) {
-    if (Initialized && root == DriveRoot) {
+    return SetDrive(root, select, VolumeList());
+}
+
+bool ZTreeDir::SetDrive(const std::string& root, bool select, const std::vector<Volume>& volumes) {
+    const Volume volume = VolumeAt(root, volumes);
+    const bool sameMount = volume.mountId == driveMountId && volume.device == driveDevice &&
+                           volume.uniqueMountId == driveUniqueMountId;
+    if (Initialized && root == DriveRoot && sameMount) {
         if (select && Root()) {
             CurrentPath = root;
             Select(Root());
@@ -275,6 +282,9 @@ bool ZTreeDir::SetDrive(const std::string& root, bool select) {
     // chdir leaves the working folder where it was when the volume cannot be entered.
     if (!SetCurrentDrive(root)) return false;
     DriveRoot = root;
+    driveMountId = volume.mountId;
+    driveDevice = volume.device;
+    driveUniqueMountId = volume.uniqueMountId;
     Init(select);
     return true;
 }
@@ -283,8 +293,9 @@ void ZTreeDir::SetPath(const std::string& path, bool select) {
     (void)path.at(0);
     // Only a full path names a volume.
     if (path[0] != '/') return;
-    const std::string root = VolumeRootOf(path, VolumeList());
-    if (!SetDrive(root, false)) return;
+    const std::vector<Volume> volumes = VolumeList();
+    const std::string root = VolumeRootOf(path, volumes);
+    if (!SetDrive(root, false, volumes)) return;
     QTreeWidgetItem* rootNode = Root();
     if (!rootNode) return;
     std::string rest = path.substr(root.size());

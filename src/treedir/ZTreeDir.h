@@ -4,6 +4,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <string>
+#include <vector>
+
+struct Volume;
 
 // The folder tree of one volume, read lazily. The face the main window relies on:
 // CurrentPath, SetPath and the OnChange signal (raised once the selection has stayed unchanged
@@ -37,8 +40,8 @@ class ZTreeDir : public QTreeWidget {
     // Moves to folder (a full path) for a holder that lists it itself right away: no OnChange
     // follows, nor one still waiting from an earlier change. True when CurrentPath names folder.
     bool OpenPath(const std::string& folder);
-    // Shows the tree of the volume mounted at root, building it when needed; false when the
-    // volume cannot be made current.
+    // Shows the tree of the volume mounted at root, building it when needed (also when another
+    // volume has been mounted at root since); false when the volume cannot be made current.
     bool SetDrive(const std::string& root, bool select);
     // Builds the tree of DriveRoot: the root and its first level.
     bool Init(bool focus);
@@ -84,6 +87,7 @@ class ZTreeDir : public QTreeWidget {
     void mouseMoveEvent(QMouseEvent* event) override;
 
   private:
+    bool SetDrive(const std::string& root, bool select, const std::vector<Volume>& volumes);
     QTreeWidgetItem* AddFolder(QTreeWidgetItem* parent, const std::string& name,
                                const std::string& folderPath);
     void SetSelectedIndex(QTreeWidgetItem* node, int index);
@@ -96,4 +100,9 @@ class ZTreeDir : public QTreeWidget {
     QIcon closedIcon;  // closed folder, also while selected
     QIcon folderIcon;  // closed folder, open folder while selected
     QTimer changeTimer;
+    // The mount whose tree is shown (as Volume tells mounts apart), -1, "" and 0 when none is
+    // listed.
+    int driveMountId = -1;
+    std::string driveDevice;
+    unsigned long long driveUniqueMountId = 0;
 };

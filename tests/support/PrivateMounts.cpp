@@ -39,6 +39,13 @@ QString MountTmpfs(const std::string& folder) {
     return {};
 }
 
+QString Move(const std::string& from, const std::string& to) {
+    if (!entered) return QStringLiteral("no private mount namespace");
+    if (::mount(from.c_str(), to.c_str(), nullptr, MS_MOVE, nullptr) != 0)
+        return Failure("move to", to);
+    return {};
+}
+
 QString Unmount(const std::string& folder, bool detach) {
     if (!entered) return QStringLiteral("no private mount namespace");
     if (::umount2(folder.c_str(), detach ? MNT_DETACH : 0) != 0) return Failure("umount", folder);

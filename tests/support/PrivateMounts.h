@@ -16,6 +16,9 @@ bool Available();
 
 // Mounts a tmpfs at folder (made when missing). Returns "" or what went wrong.
 QString MountTmpfs(const std::string& folder);
+// Moves the mount at from to the folder to (on top of what is mounted there), so that a volume
+// filled elsewhere appears at once. Returns "" or what went wrong.
+QString Move(const std::string& from, const std::string& to);
 // Unmounts folder; detach unmounts at once even while the volume is in use (a process's working
 // folder), as a forced eject does. Returns "" or what went wrong.
 QString Unmount(const std::string& folder, bool detach = false);
