@@ -9,6 +9,7 @@
 #include <QStylePainter>
 #include <QToolTip>
 #include <algorithm>
+#include <cmath>
 
 // The end of a path is what tells it from its neighbours. The start keeps at most a quarter, one
 // character at least.
@@ -73,7 +74,9 @@ int TComboBox::WidthForItems() const {
     bool icons = false;
     int widest = 0;
     for (int i = 0; i < count(); ++i) {
-        widest = std::max(widest, fontMetrics().horizontalAdvance(itemText(i)));
+        // Eliding measures the text unrounded: a whole pixel more than its rounded width.
+        const qreal advance = QFontMetricsF(font()).horizontalAdvance(itemText(i));
+        widest = std::max(widest, static_cast<int>(std::ceil(advance)) + 1);
         icons = icons || !itemIcon(i).isNull();
     }
     QStyleOptionComboBox option;
