@@ -372,9 +372,9 @@ class TestDriveBox : public QObject {
         QTRY_COMPARE(form->windowTitle(), QString("Zorvi - /"));
     }
 
-    // At the layout's widths each closed box shows the start and the end of a text that does
-    // not fit, with the middle left out, and its hint adds the whole text.
-    void closedBoxesShowBothEndsOfALongText() {
+    // At the layout's width the closed drive box shows the start and the end of a path that
+    // does not fit, with the middle left out, and its hint adds the whole text.
+    void closedBoxesShortenALongText() {
         TForm1 form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -399,25 +399,27 @@ class TestDriveBox : public QObject {
         QCOMPARE(drives->HintText(), QString("ドライブ"));
         QTRY_COMPARE(ShownHint(drives), QString("ドライブ"));
 
+        // The type box is as wide as its widest type (tst_readable); made narrower, it keeps the
+        // start of a type, which names its kind, and leaves out its end.
         auto* types = qobject_cast<TComboBox*>(form.FilterBox);
         QVERIFY(types);
+        types->resize(types->width() * 2 / 3, types->height());
         int cut = 0;
         for (int i = 0; i < types->count(); ++i) {
             types->setCurrentIndex(i);
             const QString whole = types->itemText(i);
             const QString text = types->DrawnText();
             QCOMPARE(types->ShownText(), whole);
-            QVERIFY2(text.endsWith(whole.right(1)), qPrintable(text));
             if (text == whole) {
                 QCOMPARE(types->HintText(), QString("イメージタイプ"));
                 continue;
             }
             ++cut;
-            QVERIFY2(text.startsWith(whole.left(1)) && text.contains(u'…'), qPrintable(text));
+            QVERIFY2(text.endsWith(u'…') && text.size() > 4 && whole.startsWith(text.chopped(1)),
+                     qPrintable(text));
             QCOMPARE(types->HintText(), "イメージタイプ\n" + whole);
             QCOMPARE(types->grab().toImage(), PlainBox(types, QIcon(), text));
         }
-        // "ﾋﾞｯﾄﾏｯﾌﾟ (*.bmp)" does not fit 113 pixels of the layout.
         QVERIFY(cut > 0);
         types->setCurrentIndex(0);
     }

@@ -174,9 +174,15 @@ class TestMainWindow : public QObject {
                                  "BtnFirst", "BtnBack", "BtnNext", "BtnLast", "Menu1"})
             QVERIFY2(form->findChild<QWidget*>(name), name);
         QCOMPARE(form->Panel1->height(), s.Scale(32));
-        QCOMPARE(form->StatusBar1->height(), s.Scale(25));
-        QCOMPARE(form->BtnLast->geometry(), QRect(QPoint(s.Scale(341), s.Scale(4)),
-                                                  QPoint(s.Scale(364) - 1, s.Scale(27) - 1)));
+        // The designed 25, or more where the status bar's font needs a taller line.
+        QCOMPARE(form->StatusBar1->height(),
+                 std::max(s.Scale(25), form->StatusBar1->HeightNeeded()));
+        // The buttons keep their places and sizes, moved right by what the type box grew.
+        const int grow = form->FilterBox->width() - (s.Scale(144 + 113) - s.Scale(144));
+        QVERIFY(grow >= 0);
+        QCOMPARE(form->BtnLast->geometry(),
+                 QRect(QPoint(s.Scale(341), s.Scale(4)), QPoint(s.Scale(364) - 1, s.Scale(27) - 1))
+                     .translated(grow, 0));
         QCOMPARE(form->DriveBox->x(), s.Scale(8));
         QCOMPARE(form->FilterBox->x(), s.Scale(144));
         QCOMPARE(form->font().pixelSize(), s.TextHeight());

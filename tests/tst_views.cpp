@@ -10,10 +10,13 @@
 #include <QtTest>
 
 #include "browser/TForm1.h"
+#include "platform/DisplayName.h"
 #include "platform/MessageBox.h"
 #include "platform/Screen.h"
 #include "platform/TApplication.h"
 #include "platform/TPopupMenu.h"
+#include "support/ActiveWindow.h"
+#include "support/TestFiles.h"
 #include "support/TestPictures.h"
 
 namespace {
@@ -273,6 +276,77 @@ class TestViews : public QObject {
         QCOMPARE(NavCode(*form), 3);
         form->MoveSelection(4);
         QCOMPARE(NavCode(*form), 3);
+    }
+
+    // In the single picture view each key steps as its button does, and at the ends a key whose
+    // button is disabled does nothing at all (nothing is shown again). The names are a plain one,
+    // one in UTF-8 and one in Shift-JIS, as status panel 0 shows them.
+    void keysStepLikeTheButtons_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");  // -1: nothing happens
+        QTest::addColumn<int>("code");
+        QTest::newRow("Right") << int(Qt::Key_Right) << 1 << 2 << 12;
+        QTest::newRow("PageDown") << int(Qt::Key_PageDown) << 0 << 1 << 15;
+        QTest::newRow("Left") << int(Qt::Key_Left) << 1 << 0 << 3;
+        QTest::newRow("PageUp") << int(Qt::Key_PageUp) << 2 << 1 << 15;
+        QTest::newRow("Home") << int(Qt::Key_Home) << 2 << 0 << 3;
+        QTest::newRow("End") << int(Qt::Key_End) << 0 << 2 << 12;
+        QTest::newRow("Left on the first") << int(Qt::Key_Left) << 0 << -1 << 3;
+        QTest::newRow("PageUp on the first") << int(Qt::Key_PageUp) << 0 << -1 << 3;
+        QTest::newRow("Home on the first") << int(Qt::Key_Home) << 0 << -1 << 3;
+        QTest::newRow("Right on the last") << int(Qt::Key_Right) << 2 << -1 << 12;
+        QTest::newRow("PageDown on the last") << int(Qt::Key_PageDown) << 2 << -1 << 12;
+        QTest::newRow("End on the last") << int(Qt::Key_End) << 2 << -1 << 12;
+    }
+    void keysStepLikeTheButtons() {
+        QFETCH(int, key);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, code);
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path());
+        const std::vector<std::string> names = {"a.bmp", "\xe5\x86\x99\xe7\x9c\x9f.bmp",
+                                                "\x83\x65\x83\x58\x83\x67.bmp"};
+        for (const std::string& name : names)
+            Write(folder.toStdString() + "/" + name, SolidBmp(8, 8, Qt::red));
+        Open(folder.toStdString());
+        QCOMPARE(form->FileListBox1->Count(), 3);
+        QVERIFY(Activate(form.get()));
+        form->DrawGrid1->setFocus();
+        form->FileListBox1->SetItemIndex(from);
+        form->mnuSelectClick(nullptr);
+        // The view shown takes the keyboard with it.
+        QVERIFY(form->ScrollBox1->hasFocus());
+        form->StatusBar1->SetPanelText(0, QString());
+        QTest::keyClick(form->ScrollBox1, Qt::Key(key));
+        if (to < 0) {
+            QCOMPARE(form->FileListBox1->ItemIndex(), from);
+            QCOMPARE(form->StatusBar1->PanelText(0), QString());  // not shown again
+        } else {
+            QCOMPARE(form->FileListBox1->ItemIndex(), to);
+            const std::string name = form->FileListBox1->Items()[size_t(to)];
+            QCOMPARE(form->StatusBar1->PanelText(0), DisplayName(name));
+            QVERIFY(!form->Image1->Picture().Empty());
+        }
+        QCOMPARE(NavCode(*form), code);
+    }
+
+    // The keys step only in the single picture view, and only without Ctrl and the like; other
+    // keys are left to the box, which scrolls with them.
+    void keysOutsideTheSingleView() {
+        QTemporaryDir dir;
+        Open(MakeFolder(dir, 3));
+        bool handled = false;
+        form->ScrollBox1KeyDown(form->ScrollBox1, Qt::Key_Right, Qt::NoModifier, handled);
+        QVERIFY(!handled);
+        QCOMPARE(form->FileListBox1->ItemIndex(), 0);
+        form->mnuSelectClick(nullptr);
+        form->ScrollBox1KeyDown(form->ScrollBox1, Qt::Key_Right, Qt::ControlModifier, handled);
+        QVERIFY(!handled);
+        form->ScrollBox1KeyDown(form->ScrollBox1, Qt::Key_Down, Qt::NoModifier, handled);
+        QVERIFY(!handled);
+        QCOMPARE(form->FileListBox1->ItemIndex(), 0);
     }
 
     void naturalAndFreeSize() {

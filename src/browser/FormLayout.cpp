@@ -3,11 +3,13 @@
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QToolButton>
+#include <algorithm>
 
 #include "NavGlyphs.h"
 #include "TForm1.h"
 #include "platform/Handler.h"
 #include "platform/Scaling.h"
+#include "platform/TComboBox.h"
 #include "platform/TPopupMenu.h"
 #include "ui_MainForm.h"
 
@@ -74,10 +76,10 @@ void TForm1::BuildControls() {
     PopupMenu1->addActions(
         {mnuPopFileList, mnuPopPicList, mnuPopSelect, mnuPopBar10, mnuPopPicSize, mnuPopFreeSize});
 
-    BtnFirst->setIcon(NavGlyph(TNavGlyph::First));
-    BtnBack->setIcon(NavGlyph(TNavGlyph::Back));
-    BtnNext->setIcon(NavGlyph(TNavGlyph::Next));
-    BtnLast->setIcon(NavGlyph(TNavGlyph::Last));
+    BtnFirst->setIcon(NavGlyphIcon(TNavGlyph::First));
+    BtnBack->setIcon(NavGlyphIcon(TNavGlyph::Back));
+    BtnNext->setIcon(NavGlyphIcon(TNavGlyph::Next));
+    BtnLast->setIcon(NavGlyphIcon(TNavGlyph::Last));
 
     QIcon icon;
     icon.addFile(QStringLiteral(":/icons/zorvi-16.png"), QSize(16, 16));
@@ -108,8 +110,10 @@ void TForm1::ApplyScaling() {
          std::initializer_list<QWidget*>{BtnFirst, BtnBack, BtnNext, BtnLast, DriveBox, FilterBox,
                                          DrawGrid1, FileListBox1, ScrollBox1, Image1})
         control->setGeometry(scaled(control->geometry()));
+    WidenFilterBox();
     Panel1->setFixedHeight(s.Scale(32));
-    StatusBar1->setFixedHeight(s.Scale(25));
+    // The designed height cuts the descenders of the system's status bar font at 96 dpi.
+    StatusBar1->setFixedHeight(std::max(s.Scale(25), StatusBar1->HeightNeeded()));
     StatusBar1->SetPanelWidth(s.Scale(300));
     StatusBar1->Progress()->setFixedWidth(s.Scale(160));
     Splitter1->setHandleWidth(s.Scale(7));
@@ -119,6 +123,18 @@ void TForm1::ApplyScaling() {
     // The designed client area (461 x 272) lies below the menu bar.
     resize(s.Scale(461), s.Scale(272) + Menu1->sizeHint().height());
     move(116, 111);
+}
+
+void TForm1::WidenFilterBox() {
+    // The designed width cuts "ﾋﾞｯﾄﾏｯﾌﾟ (*.bmp)" short in the Japanese face: the box takes the
+    // width its widest type needs, and the buttons right of it move along.
+    auto* box = qobject_cast<TComboBox*>(FilterBox);
+    if (!box) return;
+    const int grow = box->WidthForItems() - box->width();
+    if (grow <= 0) return;
+    box->resize(box->width() + grow, box->height());
+    for (QToolButton* button : {BtnFirst, BtnBack, BtnNext, BtnLast})
+        button->move(button->x() + grow, button->y());
 }
 
 void TForm1::BindHandlers() {
@@ -140,6 +156,9 @@ void TForm1::BindHandlers() {
     Image1->OnMouseDown = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
                                  int y) {
         Guard([&] { Image1MouseDown(Image1, button, shift, x, y); });
+    };
+    ScrollBox1->OnKeyDown = [this](int key, Qt::KeyboardModifiers shift, bool& handled) {
+        Guard([&] { ScrollBox1KeyDown(ScrollBox1, key, shift, handled); });
     };
     Bind(DriveBox, &TDriveComboBox::OnChange, this, [this] { DriveBoxChange(DriveBox); });
     Bind(FilterBox, &QComboBox::activated, this, [this] { FilterBoxChange(FilterBox); });

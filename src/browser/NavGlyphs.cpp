@@ -102,3 +102,30 @@ QPixmap NavGlyph(TNavGlyph glyph) {
             if (image.pixel(x, y) == transparent) image.setPixel(x, y, qRgba(0, 0, 0, 0));
     return QPixmap::fromImage(image);
 }
+
+QPixmap DisabledNavGlyph(TNavGlyph glyph) {
+    const QImage shape = NavGlyphBitmap(glyph);
+    const QRgb background = shape.pixel(0, shape.height() - 1);
+    QImage image(shape.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    const auto isShape = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < shape.width() && y < shape.height() &&
+               shape.pixel(x, y) != background;
+    };
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (isShape(x, y))
+                image.setPixel(x, y, qRgb(128, 128, 128));
+            else if (isShape(x - 1, y - 1))
+                image.setPixel(x, y, qRgb(255, 255, 255));
+        }
+    return QPixmap::fromImage(image);
+}
+
+QIcon NavGlyphIcon(TNavGlyph glyph) {
+    QIcon icon;
+    icon.addPixmap(NavGlyph(glyph), QIcon::Normal);
+    // Qt's own disabled form of a black shape is a dark grey hardly told from it.
+    icon.addPixmap(DisabledNavGlyph(glyph), QIcon::Disabled);
+    return icon;
+}

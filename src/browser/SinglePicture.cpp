@@ -146,6 +146,42 @@ void TForm1::BtnLastClick(QObject*) {
     MoveSelection(4);
 }
 
+void TForm1::ScrollBox1KeyDown(QObject*, int Key, Qt::KeyboardModifiers Shift, bool& Handled) {
+    if (ViewMode != vmSelect) return;
+    if (Shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return;
+    QToolButton* button = nullptr;
+    switch (Key) {
+        case Qt::Key_Home:
+            button = BtnFirst;
+            break;
+        case Qt::Key_Left:
+        case Qt::Key_PageUp:
+            button = BtnBack;
+            break;
+        case Qt::Key_Right:
+        case Qt::Key_PageDown:
+            button = BtnNext;
+            break;
+        case Qt::Key_End:
+            button = BtnLast;
+            break;
+        default:
+            return;
+    }
+    // The key is the view's even where its button is disabled: it neither steps nor scrolls.
+    Handled = true;
+    if (!button->isEnabled()) return;
+    if (button == BtnFirst)
+        BtnFirstClick(button);
+    else if (button == BtnBack)
+        BtnBackClick(button);
+    else if (button == BtnNext)
+        BtnNextClick(button);
+    else
+        BtnLastClick(button);
+}
+
 void TForm1::mnuFreeSizeClick(QObject*) {
     Image1->SetStretch(!Image1->Stretch());
     FitImage(true);

@@ -228,6 +228,9 @@ class TForm1 : public QMainWindow {
     void BtnBackClick(QObject* Sender);
     void BtnNextClick(QObject* Sender);
     void BtnLastClick(QObject* Sender);
+    // Left/Right, PageUp/PageDown and Home/End step like Back, Next, First and Last, while the
+    // button is enabled.
+    void ScrollBox1KeyDown(QObject* Sender, int Key, Qt::KeyboardModifiers Shift, bool& Handled);
     void mnuFreeSizeClick(QObject* Sender);
     void mnuPopFreeSizeClick(QObject* Sender);
     // Has the full pixels of the picture after the shown one (in the way of the last step)
@@ -270,6 +273,7 @@ class TForm1 : public QMainWindow {
 
     void BuildControls();
     void ApplyScaling();
+    void WidenFilterBox();
     void BindHandlers();
 };
 

@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QApplication>
 
 #include "TForm1.h"
 #include "platform/Screen.h"
@@ -6,6 +7,9 @@
 void TForm1::SetViewMode(TViewMode Mode) {
     StatusBar1->SetPanelText(0, QString());
     StatusBar1->SetPanelText(1, QString());
+    // The keyboard stays with the views: the view shown takes the focus the hidden one had.
+    const QWidget* focused = QApplication::focusWidget();
+    const bool viewHadFocus = focused && ViewArea->isAncestorOf(focused);
     DrawGrid1->hide();
     FileListBox1->hide();
     ScrollBox1->hide();
@@ -27,6 +31,12 @@ void TForm1::SetViewMode(TViewMode Mode) {
             ViewArea->Dock(FileListBox1);
             FileListBox1->show();
             break;
+    }
+    if (viewHadFocus) {
+        QWidget* shown = Mode == vmPicList  ? static_cast<QWidget*>(DrawGrid1)
+                         : Mode == vmSelect ? static_cast<QWidget*>(ScrollBox1)
+                                            : static_cast<QWidget*>(FileListBox1);
+        shown->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -9,12 +9,11 @@
 #include <QStylePainter>
 #include <QToolTip>
 #include <algorithm>
+#include <cmath>
 
-namespace {
-// Leaves out the middle of a text wider than room, giving the end most of the room: the end of a
-// path is what tells it from its neighbours. The start keeps at most a quarter, one character at
-// least.
-QString ElideKeepingEnd(const QString& text, const QFontMetrics& metrics, int room) {
+// The end of a path is what tells it from its neighbours. The start keeps at most a quarter, one
+// character at least.
+QString TComboBox::ElideKeepingEnd(const QString& text, const QFontMetrics& metrics, int room) {
     if (metrics.horizontalAdvance(text) <= room) return text;
     const QString ellipsis(QChar(0x2026));
     qsizetype head = 1;
@@ -28,7 +27,10 @@ QString ElideKeepingEnd(const QString& text, const QFontMetrics& metrics, int ro
     if (tail == 0) return metrics.elidedText(text, Qt::ElideRight, room);
     return start + text.right(tail);
 }
-}  // namespace
+
+QString TComboBox::Elide(const QString& text, const QFontMetrics& metrics, int room) const {
+    return metrics.elidedText(text, Qt::ElideRight, room);
+}
 
 TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {}
 
@@ -45,6 +47,10 @@ void TComboBox::InitLabelOption(QStyleOptionComboBox& option) const {
             icon.isNull() ? QIcon() : QIcon(icon.pixmap(option.iconSize, QIcon::Disabled));
         option.palette.setBrush(QPalette::ButtonText, option.palette.placeholderText());
     }
+    option.currentText = Elide(option.currentText, fontMetrics(), LabelRoom(option));
+}
+
+int TComboBox::LabelRoom(const QStyleOptionComboBox& option) const {
     // The style draws the label in the edit field, after the icon and a gap of 4, 1 in from
     // either side.
     int room =
@@ -53,7 +59,31 @@ void TComboBox::InitLabelOption(QStyleOptionComboBox& option) const {
             .width() -
         2;
     if (!option.currentIcon.isNull()) room -= option.iconSize.width() + 4;
-    option.currentText = ElideKeepingEnd(option.currentText, fontMetrics(), room);
+    return room;
+}
+
+int TComboBox::LabelRoom() const {
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    return LabelRoom(option);
+}
+
+int TComboBox::WidthForItems() const {
+    // The room the label has at the box's width tells what the frame, the arrow and the margins
+    // take; the widest item and its icon need the rest.
+    bool icons = false;
+    int widest = 0;
+    for (int i = 0; i < count(); ++i) {
+        // Eliding measures the text unrounded: a whole pixel more than its rounded width.
+        const qreal advance = QFontMetricsF(font()).horizontalAdvance(itemText(i));
+        widest = std::max(widest, static_cast<int>(std::ceil(advance)) + 1);
+        icons = icons || !itemIcon(i).isNull();
+    }
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.currentIcon = QIcon();
+    const int around = width() - LabelRoom(option);
+    return widest + around + (icons ? iconSize().width() + 4 : 0);
 }
 
 QString TComboBox::DrawnText() const {

@@ -6,9 +6,9 @@
 
 class QStyleOptionComboBox;
 
-// A drop-down list that stays readable at a narrow width: the closed box leaves out the middle
-// of a text that does not fit (the end of a path is what tells paths apart), its hint then adds
-// the whole text, and the open list is as wide as its widest item.
+// A drop-down list that stays readable at a narrow width: the closed box shortens a text that
+// does not fit (at its end here; a subclass may choose another part), its hint then adds the
+// whole text, and the open list is as wide as its widest item.
 class TComboBox : public QComboBox {
     Q_OBJECT
   public:
@@ -22,6 +22,9 @@ class TComboBox : public QComboBox {
     QString HintText() const;
     // The width the open list needs to show every item whole.
     int ListWidthNeeded() const;
+    // The width the closed box needs to show every item whole, and the room its label has.
+    int WidthForItems() const;
+    int LabelRoom() const;
 
     void showPopup() override;
 
@@ -30,6 +33,10 @@ class TComboBox : public QComboBox {
     // something; that is drawn greyed.
     virtual QString UnlistedText() const { return {}; }
     virtual QIcon UnlistedIcon() const { return {}; }
+    // Shortens a text wider than room: here its end goes, so that what kind of item it is stays.
+    virtual QString Elide(const QString& text, const QFontMetrics& metrics, int room) const;
+    // Leaves out the middle of a text wider than room, giving its end most of the room.
+    static QString ElideKeepingEnd(const QString& text, const QFontMetrics& metrics, int room);
 
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
@@ -37,4 +44,6 @@ class TComboBox : public QComboBox {
   private:
     // The option as the label is drawn: the shown text and icon, the text shortened to fit.
     void InitLabelOption(QStyleOptionComboBox& option) const;
+    // The room for the label's text in option, after the icon.
+    int LabelRoom(const QStyleOptionComboBox& option) const;
 };

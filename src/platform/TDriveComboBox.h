@@ -36,6 +36,10 @@ class TDriveComboBox : public TComboBox {
     // A drive that is no longer mounted is still named, greyed, while it is the box's drive.
     QString UnlistedText() const override;
     QIcon UnlistedIcon() const override;
+    // A long mount point shows its start and its end.
+    QString Elide(const QString& text, const QFontMetrics& metrics, int room) const override {
+        return ElideKeepingEnd(text, metrics, room);
+    }
 
   private:
     void Chosen(int index);

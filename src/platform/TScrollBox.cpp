@@ -1,6 +1,7 @@
 #include "TScrollBox.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -16,6 +17,15 @@ TScrollBox::TScrollBox(QWidget* parent) : QScrollArea(parent) {
 void TScrollBox::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
     UpdateSteps();
+}
+
+void TScrollBox::keyPressEvent(QKeyEvent* event) {
+    bool handled = false;
+    if (OnKeyDown) OnKeyDown(event->key(), event->modifiers(), handled);
+    if (handled)
+        event->accept();
+    else
+        QScrollArea::keyPressEvent(event);
 }
 
 bool TScrollBox::eventFilter(QObject* watched, QEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QScrollArea>
+#include <functional>
 
 // A scroll box: a sunken single border, the window colour, and scroll bars that appear when its
 // widget is larger than the box. Scrolling is smooth: a page is nine tenths of the visible extent
@@ -11,8 +12,13 @@ class TScrollBox : public QScrollArea {
   public:
     explicit TScrollBox(QWidget* parent = nullptr);
 
+    // Raised for a key pressed while the box has the focus; a key the owner sets handled for
+    // does not scroll.
+    std::function<void(int key, Qt::KeyboardModifiers shift, bool& handled)> OnKeyDown;
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:

@@ -1,5 +1,6 @@
 #include "TStatusBar.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <algorithm>
 
@@ -36,6 +37,22 @@ TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent) {
     progress_->setFormat(QStringLiteral("%v / %m"));
     addPermanentWidget(progress_);
     progress_->hide();
+    FitPanelsToFont();
+}
+
+void TStatusBar::changeEvent(QEvent* event) {
+    QStatusBar::changeEvent(event);
+    if (event->type() == QEvent::FontChange) FitPanelsToFont();
+}
+
+void TStatusBar::FitPanelsToFont() {
+    for (QLabel* label : panels_)
+        label->setMinimumHeight(label->fontMetrics().height() + 2 * label->frameWidth());
+}
+
+int TStatusBar::HeightNeeded() const {
+    // The bar's own layout adds its spacing above and below the panels.
+    return layout() ? layout()->minimumSize().height() : minimumSizeHint().height();
 }
 
 void TStatusBar::ShowProgress(int done, int total) {

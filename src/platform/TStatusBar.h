@@ -24,7 +24,16 @@ class TStatusBar : public QStatusBar {
     void ShowProgress(int done, int total);
     void HideProgress();
 
+    // The bar's height that leaves its panels a whole line of their font, descenders included.
+    int HeightNeeded() const;
+
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
+    // Panels at least a line of their font high inside their frames.
+    void FitPanelsToFont();
+
     std::array<QLabel*, 2> panels_{};
     QProgressBar* progress_ = nullptr;
 };

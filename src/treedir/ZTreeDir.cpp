@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
@@ -19,11 +20,33 @@ constexpr int NameRole = Qt::UserRole;             // the folder name's bytes (Q
 constexpr int PlaceholderRole = Qt::UserRole + 1;  // true on the "__dummy__" child
 const QString placeholderText = QStringLiteral("__dummy__");
 
-// Gives the hit test the same item layout the delegate paints with.
+// Gives the hit test the same item layout the delegate paints with, and marks the current
+// folder of a tree that has the keyboard focus: the style draws a focus frame only after Tab.
 class TreeDelegate : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::initStyleOption;
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        if (!view || !view->hasFocus() || view->currentIndex() != index) return;
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QStyle* style = view->style();
+        const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &item, view);
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        QPen pen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        pen.setStyle(Qt::DotLine);
+        pen.setWidth(1);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(text.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
 };
 
 // Drawing is held back while a level is inserted.
