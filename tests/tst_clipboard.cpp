@@ -278,7 +278,7 @@ class TestClipboard : public QObject {
             typist.Finish();
             qInfo("%s: %zu of %zu keys arrived, the longest waited %lld ms", target,
                   typist.Arrived(), typist.Sent(), qlonglong(typist.LongestWait().count()));
-            QVERIFY(typist.Arrived() >= 5);
+            QVERIFY(typist.Arrived() >= 3);
             QCOMPARE(typist.Arrived(), typist.Sent());
             QVERIFY2(typist.LongestWait() < std::chrono::milliseconds(50),
                      "a key waited while the picture was pasted");

@@ -64,8 +64,8 @@ bool GuardedWrite(png_structp png, png_infop info, QByteArray* out, const QImage
                   const std::atomic<bool>* stop) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_write_fn(png, out, WriteOutput, FlushOutput);
-    // The fastest level and one cheap filter: a twelve-megapixel photo takes a fraction of a
-    // second instead of seconds, for a file about a fifth larger.
+    // The fastest level and one cheap filter: the PNG is made for a program waiting to paste it,
+    // and is not kept, so time counts for more than size.
     png_set_compression_level(png, 1);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image->width()),

@@ -59,6 +59,9 @@ bool ClipboardRequests::nativeEventFilter(const QByteArray& eventType, void* mes
     if ((event->response_type & 0x7f) != XCB_SELECTION_REQUEST) return false;
     const auto* request = static_cast<const xcb_selection_request_event_t*>(message);
     if (clipboardAtom_ == 0 || request->selection != clipboardAtom_) return false;
+    // As the application ends Qt hands the clipboard to the desktop's clipboard manager, which
+    // asks for every form with no event loop running to let a held request go: it waits instead.
+    if (QCoreApplication::closingDown()) return false;
     ClipboardData* data = ClipboardData::Shown();
     if (!data) return false;
     // The list of targets and any other request go to Qt as they come; so does a form made.
