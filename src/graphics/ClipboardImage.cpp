@@ -64,10 +64,8 @@ bool GuardedWrite(png_structp png, png_infop info, QByteArray* out, const QImage
                   const std::atomic<bool>* stop) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_write_fn(png, out, WriteOutput, FlushOutput);
-    // The fastest level and one cheap filter: the PNG is made for a program waiting to paste it,
-    // and is not kept, so time counts for more than size.
+    // The fastest level: the PNG is made for a program waiting to paste it, and is not kept.
     png_set_compression_level(png, 1);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image->width()),
                  static_cast<png_uint_32>(image->height()), 8,
                  alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
