@@ -1,8 +1,11 @@
 // Feeds arbitrary bytes to the reader their content names and builds what a copy puts on the
-// clipboard: the picture's own form (image, or the metafile's bytes and its drawing) and, for an
-// icon, the 16 x 16 fallback bitmap. Each form must read back as what it claims to be.
+// clipboard: the picture's own forms (the metafile's bytes) and its image, as this process reads
+// them back from the clipboard, and, for an icon, the 16 x 16 fallback bitmap. Each form must read
+// back as what it claims to be.
 #include <unistd.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <cstdio>
 #include <string>
@@ -57,24 +60,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::remove(path.c_str());
     const QImage fallback = TClipboard::IconFallbackBitmap(picture);
     if (fallback.size() != QSize(16, 16)) Fault("the fallback bitmap is not 16 x 16");
-    std::unique_ptr<QMimeData> form;
+    std::vector<ClipboardForm> own;
     try {
-        form = picture.ClipboardData();
+        own = picture.ClipboardForms();
+        TClipboard::Assign(picture);
     } catch (const std::exception&) {
-        return 0;  // no clipboard form (an icon), or a picture too large to decode
+        return 0;  // no clipboard form (an icon)
     }
-    if (!form) Fault("no data and no exception");
-    if (form->hasImage()) {
-        const QImage image = qvariant_cast<QImage>(form->imageData());
-        if (image.size() != QSize(picture.Width(), picture.Height()))
-            Fault("the image is not the picture's size");
+    // Read back in this process, which waits for the worker that makes the forms.
+    const QMimeData* form = QGuiApplication::clipboard()->mimeData();
+    if (!form) Fault("nothing on the clipboard");
+    if (!form->hasImage()) Fault("no image form");
+    const QImage image = qvariant_cast<QImage>(form->imageData());
+    // A picture too large to decode has an empty image form.
+    if (!image.isNull() && image.size() != QSize(picture.Width(), picture.Height()))
+        Fault("the image is not the picture's size");
+    if (!image.isNull()) {
+        QImage png;
+        if (!png.loadFromData(form->data(QStringLiteral("image/png")), "PNG") ||
+            png.size() != image.size())
+            Fault("the PNG does not read back as the image");
     }
-    for (const QString& format : form->formats()) {
-        if (!format.startsWith(QLatin1String("image/")) || format == QLatin1String("image/png") ||
-            format == QLatin1String("application/x-qt-image"))
-            continue;
-        if (form->data(format) != bytes) Fault("the metafile's bytes are not its own");
-    }
-    if (!form->hasImage() && form->formats().isEmpty()) Fault("an empty form");
+    for (const ClipboardForm& f : own)
+        if (form->data(f.mimeType) != bytes) Fault("the metafile's bytes are not its own");
     return 0;
 }

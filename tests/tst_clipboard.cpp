@@ -1,6 +1,8 @@
 // Pictures on the system clipboard: a bitmap or JPEG picture goes as an image that another
 // program can paste; an icon has no form and leaves the clipboard empty; the icon fallback is a
 // 16 × 16 white bitmap with the icon drawn through its transparency.
+#include <xcb/xcb.h>
+
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -9,10 +11,15 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "graphics/Exception.h"
 #include "graphics/TPicture.h"
+#include "platform/ClipboardRequests.h"
 #include "platform/TClipboard.h"
 #include "support/Corpora.h"
 #include "support/LittleEndian.h"
@@ -24,6 +31,117 @@ std::string Write(const QTemporaryDir& dir, const char* name, const QByteArray& 
     QFile f(dir.filePath(QString::fromLatin1(name)));
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return {};
     return QFile::encodeName(f.fileName()).toStdString();
+}
+
+using Clock = std::chrono::steady_clock;
+
+// A twelve-megapixel JPEG picture with detail everywhere, as a photo has (PNG finds little to
+// repeat in it).
+QByteArray BigPhoto() {
+    QImage big(4000, 3000, QImage::Format_RGB32);
+    for (int y = 0; y < big.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(big.scanLine(y));
+        for (int x = 0; x < big.width(); ++x) {
+            const uint32_t h = uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u;
+            line[x] =
+                qRgb(int((x + (h & 31)) & 255), int((y + (h >> 8 & 31)) & 255), int((x ^ y) & 255));
+        }
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    big.save(&buffer, "JPEG", 90);
+    return jpeg;
+}
+
+// Presses a key in window every 20 ms through an X connection of its own, as a person would
+// while another program pastes, and notes when each was sent; the window notes when each
+// arrives. X keeps their order, so the n-th arrival is the n-th key sent.
+class Typist : public QObject {
+  public:
+    explicit Typist(QWidget& window) : window_(window.winId()) {
+        qApp->installEventFilter(this);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~Typist() override {
+        Finish();
+        qApp->removeEventFilter(this);
+    }
+    // Stops typing and lets the keys on their way arrive.
+    void Finish() {
+        if (!thread_.joinable()) return;
+        done_ = true;
+        thread_.join();
+        (void)QTest::qWaitFor([this] { return arrived_.size() >= sent_.size(); }, 5000);
+    }
+    // The longest wait of a key, and how many arrived.
+    std::chrono::milliseconds LongestWait() const {
+        Clock::duration longest{};
+        for (size_t i = 0; i < arrived_.size() && i < sent_.size(); ++i)
+            longest = std::max(longest, arrived_[i] - sent_[i]);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(longest);
+    }
+    size_t Arrived() const { return arrived_.size(); }
+    size_t Sent() const { return sent_.size(); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+            static_cast<QKeyEvent*>(event)->nativeScanCode() == kKeycode)
+            arrived_.push_back(Clock::now());
+        return false;
+    }
+
+  private:
+    static constexpr uint8_t kKeycode = 38;  // "a"
+
+    void Run() {
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        while (!done_) {
+            for (const uint8_t type : {XCB_KEY_PRESS, XCB_KEY_RELEASE}) {
+                char event[32] = {};
+                auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+                key->response_type = type;
+                key->detail = kKeycode;
+                key->root = screen->root;
+                key->event = xcb_window_t(window_);
+                key->same_screen = 1;
+                if (type == XCB_KEY_PRESS) sent_.push_back(Clock::now());
+                xcb_send_event(
+                    connection, 0, xcb_window_t(window_),
+                    type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
+                    event);
+            }
+            xcb_flush(connection);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        xcb_disconnect(connection);
+    }
+
+    const WId window_;
+    std::atomic<bool> done_{false};
+    // sent_ is written by the typing thread until it is joined; arrived_ on the window's.
+    std::vector<Clock::time_point> sent_, arrived_;
+    std::thread thread_;
+};
+
+// Another program's paste of target; its output, empty when it got none.
+QByteArray Paste(const QString& xclip, const char* target, int* exitCode = nullptr) {
+    // Into a file: draining megabytes from a pipe would take the window's thread, which the test
+    // watches, for a time of the test's own.
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("pasted"));
+    QProcess paste;
+    paste.setStandardOutputFile(out);
+    paste.start(xclip, {"-o", "-selection", "clipboard", "-t", target});
+    // The clipboard's owner answers through this event loop while xclip waits.
+    if (!QTest::qWaitFor([&] { return paste.state() == QProcess::NotRunning; }, 60000)) {
+        paste.kill();
+        paste.waitForFinished();
+    }
+    if (exitCode) *exitCode = paste.exitCode();
+    QFile file(out);
+    return paste.exitCode() == 0 && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 }  // namespace
@@ -135,6 +253,69 @@ class TestClipboard : public QObject {
         QVERIFY(pasted.loadFromData(paste.readAllStandardOutput(), "PNG"));
         QCOMPARE(pasted.size(), QSize(7, 3));
         QCOMPARE(pasted.pixel(1, 1) & 0xffffffu, 0x00ff00u);
+    }
+
+    // A twelve-megapixel photo: Copy returns at once, and while another program pastes it the
+    // window answers every key at once. What is pasted is the picture copied, in the form
+    // made at Copy (PNG) and in one made when asked for (BMP), also once the worker is idle.
+    // A paste asked for before a new copy never gets the new picture. Last, a copy is left
+    // encoding as the program ends: the worker must go without harm.
+    void pasteOfABigPictureLeavesTheWindowAnswering() {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) QSKIP("needs an X server");
+        const QString xclip = QStandardPaths::findExecutable(QStringLiteral("xclip"));
+        if (xclip.isEmpty()) QSKIP("xclip is not installed");
+        QTemporaryDir dir;
+        TPicture photo, small;
+        photo.LoadFromFile(Write(dir, "photo.jpg", BigPhoto()));
+        small.LoadFromFile(Write(dir, "small.bmp", SolidBmp(5, 5, qRgb(0, 0, 255))));
+        const QImage copied = photo.Graphic()->FullImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(copied.size(), QSize(4000, 3000));
+        QWidget window;
+        window.resize(200, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        for (const char* target : {"image/png", "image/bmp"}) {
+            const Clock::time_point start = Clock::now();
+            TClipboard::Assign(photo);
+            QVERIFY2(Clock::now() - start < std::chrono::milliseconds(50), "Copy held the window");
+            Typist typist(window);
+            const QByteArray bytes = Paste(xclip, target);
+            typist.Finish();
+            qInfo("%s: %zu of %zu keys arrived, the longest waited %lld ms", target,
+                  typist.Arrived(), typist.Sent(), qlonglong(typist.LongestWait().count()));
+            QVERIFY(typist.Arrived() >= 3);
+            QCOMPARE(typist.Arrived(), typist.Sent());
+            // The form is made before the request is let through, so the window never waits for
+            // an encoding (that waited seconds). Qt's own answer, which writes the megabytes
+            // of the PNG to the X server, still holds the window for a moment, longer on a
+            // loaded machine: the bound leaves room for it.
+            QVERIFY2(typist.LongestWait() < std::chrono::milliseconds(500),
+                     "a key waited while the picture was pasted");
+            QImage pasted;
+            QVERIFY(pasted.loadFromData(bytes));
+            QCOMPARE(pasted.convertToFormat(QImage::Format_RGB32), copied);
+            // The forms stay on the clipboard once made.
+            QImage again;
+            QVERIFY(again.loadFromData(Paste(xclip, target)));
+            QCOMPARE(again.size(), copied.size());
+        }
+
+        // A paste that asked for the photo before the next copy gets nothing, not the next picture.
+        TClipboard::Assign(photo);
+        QProcess paste;
+        paste.start(xclip, {"-o", "-selection", "clipboard", "-t", "image/png"});
+        QVERIFY(paste.waitForStarted());
+        QVERIFY(QTest::qWaitFor([] { return ClipboardRequests::Holding() > 0; }, 10000));
+        TClipboard::Assign(small);
+        QVERIFY(QTest::qWaitFor([&] { return paste.state() == QProcess::NotRunning; }, 60000));
+        QCOMPARE(paste.exitCode(), 1);
+        QVERIFY(paste.readAllStandardOutput().isEmpty());
+        QImage got;
+        QVERIFY(got.loadFromData(Paste(xclip, "image/png")));
+        QCOMPARE(got.size(), QSize(5, 5));
+
+        TClipboard::Assign(photo);
     }
 };
 

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLoggingCategory>
-#include <QMimeData>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtTest>
@@ -118,9 +117,7 @@ class TestFileBytes : public QObject {
         picture.SaveToFile(Native(saved));
         if (!name.endsWith(QLatin1String(".wmf"))) QCOMPARE(ReadAll(saved), bytes);
         if (!name.endsWith(QLatin1String(".ico"))) {
-            const std::unique_ptr<QMimeData> data = picture.ClipboardData();
-            QCOMPARE(qvariant_cast<QImage>(data->imageData()).convertToFormat(shown.format()),
-                     shown);
+            for (const ClipboardForm& form : picture.ClipboardForms()) QCOMPARE(form.make(), bytes);
         }
         QFile::remove(path);
         QFile::remove(saved);

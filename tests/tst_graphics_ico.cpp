@@ -2,7 +2,6 @@
 // reference renderings, and transparency through the AND mask on icons built here.
 #include <QDirIterator>
 #include <QFile>
-#include <QMimeData>
 #include <QPainter>
 #include <QtTest>
 #include <map>
@@ -295,7 +294,7 @@ class TestGraphicsIco : public QObject {
     void hasNoClipboardForm() {
         const auto graphic =
             TPicture::LoadGraphic("ico", IconFile({FourBitImage(32, LeftHalf)}, {32}));
-        QVERIFY_THROWS_EXCEPTION(EUnsupported, graphic->ClipboardData());
+        QVERIFY_THROWS_EXCEPTION(EUnsupported, graphic->ClipboardForms());
     }
 };
 

@@ -5,7 +5,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QMimeData>
+#include <QMap>
 #include <QPainter>
 #include <QPixmap>
 #include <QRawFont>
@@ -1500,18 +1500,19 @@ class TestMetafileRecords : public QObject {
                                              Draw(converted, QSize(94, 47))) >= 0.95);
     }
 
+    // The metafile's own forms are its bytes under its type; its drawing goes besides them.
     void clipboardOffersBytesAndPicture() {
         const QByteArray emf = Emf().Ints(43, {10, 10, 50, 40}).Bytes();
-        const auto data = TMetafile(emf).ClipboardData();
-        QCOMPARE(data->data(QStringLiteral("image/emf")), emf);
-        QCOMPARE(data->data(QStringLiteral("image/x-emf")), emf);
-        QVERIFY(data->hasImage());
-        const QImage img = qvariant_cast<QImage>(data->imageData());
-        QCOMPARE(img.size(), QSize(94, 47));
         const QByteArray wmf = Wmf().Rec(0x020c, {300, 400}).Plain();
-        const auto w = TMetafile(wmf).ClipboardData();
-        QCOMPARE(w->data(QStringLiteral("image/wmf")), wmf);
-        QCOMPARE(w->data(QStringLiteral("image/x-wmf")), wmf);
+        const auto forms = [](const QByteArray& bytes) {
+            QMap<QString, QByteArray> made;
+            for (const ClipboardForm& form : TMetafile(bytes).ClipboardForms())
+                made.insert(form.mimeType, form.make());
+            return made;
+        };
+        QCOMPARE(forms(emf), (QMap<QString, QByteArray>{{"image/emf", emf}, {"image/x-emf", emf}}));
+        QCOMPARE(forms(wmf), (QMap<QString, QByteArray>{{"image/wmf", wmf}, {"image/x-wmf", wmf}}));
+        QCOMPARE(TMetafile(emf).FullImage().size(), QSize(94, 47));
     }
 
     // Records that lie about their sizes and counts are passed over without harm.

@@ -1,6 +1,5 @@
 #include "TGraphic.h"
 
-#include <QMimeData>
 #include <QPainter>
 #include <algorithm>
 
@@ -105,10 +104,6 @@ void TGraphic::SaveToFile(const std::string& path) const {
     WriteFileAtomically(path, bytes_);
 }
 
-std::unique_ptr<QMimeData> TGraphic::ClipboardData() const {
-    QImage full = FullImage();
-    if (full.isNull()) throw EInvalidGraphic("the picture cannot be decoded");
-    auto data = std::make_unique<QMimeData>();
-    data->setImageData(full);
-    return data;
+std::vector<ClipboardForm> TGraphic::ClipboardForms() const {
+    return {};
 }

@@ -7,10 +7,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "ClipboardForm.h"
 #include "FileIO.h"
 
-class QMimeData;
 class QPainter;
 
 // A rendition made before from the same bytes: a graphic made with it takes it instead of
@@ -45,8 +46,10 @@ class TGraphic {
     // Writes the picture in its own form: the bytes that were loaded, unchanged.
     virtual void SaveToFile(const std::string& path) const;
 
-    // The clipboard form; the caller owns the result. Raster kinds offer their image.
-    virtual std::unique_ptr<QMimeData> ClipboardData() const;
+    // The forms of the picture's own on the clipboard, besides its decoded image (FullImage),
+    // which goes in every image format for every kind that has a clipboard form at all. Raster
+    // kinds have none of their own. Throws EUnsupported for a kind with no clipboard form.
+    virtual std::vector<ClipboardForm> ClipboardForms() const;
 
     // The file's bytes as loaded.
     const QByteArray& Bytes() const { return bytes_; }

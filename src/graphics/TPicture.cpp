@@ -1,7 +1,5 @@
 #include "TPicture.h"
 
-#include <QMimeData>
-
 #include "Exception.h"
 #include "FileIO.h"
 #include "GraphicsLog.h"
@@ -89,7 +87,7 @@ void TPicture::SaveToFile(const std::string& path) const {
     graphic_->SaveToFile(path);
 }
 
-std::unique_ptr<QMimeData> TPicture::ClipboardData() const {
+std::vector<ClipboardForm> TPicture::ClipboardForms() const {
     if (!graphic_) throw EUnsupported(QStringLiteral("there is no picture"));
-    return graphic_->ClipboardData();
+    return graphic_->ClipboardForms();
 }

@@ -3,10 +3,10 @@
 #include <QRect>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "TGraphic.h"
 
-class QMimeData;
 class QPainter;
 
 // The picture object: empty, or holding one graphic of a kind chosen by the file's extension.
@@ -42,8 +42,9 @@ class TPicture {
     // nothing and fails.
     void SaveToFile(const std::string& path) const;
 
-    // The clipboard form; fails with an Exception for a kind that has none.
-    std::unique_ptr<QMimeData> ClipboardData() const;
+    // The forms of the picture's own on the clipboard besides its image (TGraphic::ClipboardForms);
+    // fails with an Exception for a kind that has none, and for an empty picture.
+    std::vector<ClipboardForm> ClipboardForms() const;
 
     // The graphic a file's bytes make, chosen by the extension; throws on failure.
     static std::shared_ptr<const TGraphic> LoadGraphic(const std::string& extension,

@@ -1,6 +1,5 @@
 #include "TDeferredGraphic.h"
 
-#include <QMimeData>
 #include <QPainter>
 
 #include "graphics/Exception.h"
@@ -82,8 +81,8 @@ void TDeferredGraphic::SaveToFile(const std::string& path) const {
     graphic->SaveToFile(path);
 }
 
-std::unique_ptr<QMimeData> TDeferredGraphic::ClipboardData() const {
-    return Read()->ClipboardData();
+std::vector<ClipboardForm> TDeferredGraphic::ClipboardForms() const {
+    return Read()->ClipboardForms();
 }
 
 TPicture Loaded(const TPicture& picture) {

@@ -33,7 +33,7 @@ class TDeferredGraphic : public TGraphic {
         StretchDraw(painter, r);
     }
     void SaveToFile(const std::string& path) const override;
-    std::unique_ptr<QMimeData> ClipboardData() const override;
+    std::vector<ClipboardForm> ClipboardForms() const override;
 
     // The picture read from its file now; throws EFOpenError when the file cannot be read or is
     // not the one listed, and an Exception when it does not decode. A JPEG comes with its full

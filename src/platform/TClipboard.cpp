@@ -2,9 +2,11 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QMimeData>
 #include <QPainter>
 
+#include "ClipboardData.h"
+#include "ClipboardRequests.h"
+#include "ClipboardWorker.h"
 #include "graphics/TPicture.h"
 #include "graphics/ico/TIcon.h"
 
@@ -13,8 +15,14 @@ namespace TClipboard {
 void Assign(const TPicture& picture) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    std::unique_ptr<QMimeData> data = picture.ClipboardData();
+    std::vector<ClipboardForm> own = picture.ClipboardForms();
+    ClipboardWorker& worker = ClipboardWorker::Instance();
+    ClipboardRequests::Install(worker);
+    auto data = std::make_unique<ClipboardData>(
+        worker, worker.Start(picture.SharedGraphic(), std::move(own)));
+    ClipboardData* shown = data.get();
     clipboard->setMimeData(data.release());
+    ClipboardData::SetShown(shown);
 }
 
 QImage IconFallbackBitmap(const TPicture& picture) {

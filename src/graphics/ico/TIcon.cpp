@@ -1,6 +1,5 @@
 #include "TIcon.h"
 
-#include <QMimeData>
 #include <QPainter>
 
 #include "../ByteReader.h"
@@ -73,7 +72,7 @@ void TIcon::StretchDraw(QPainter& painter, const QRectF& r) const {
     if (!image.isNull()) painter.drawImage(r.topLeft(), image);
 }
 
-std::unique_ptr<QMimeData> TIcon::ClipboardData() const {
+std::vector<ClipboardForm> TIcon::ClipboardForms() const {
     throw EUnsupported(QStringLiteral("an icon has no clipboard form"));
 }
 

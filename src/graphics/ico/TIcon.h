@@ -20,7 +20,7 @@ class TIcon : public TGraphic {
     void StretchDraw(QPainter& painter, const QRectF& r) const override;
 
     // An icon has no clipboard form: throws EUnsupported.
-    std::unique_ptr<QMimeData> ClipboardData() const override;
+    std::vector<ClipboardForm> ClipboardForms() const override;
 
     // The shown image at the icon size, ARGB32 (not premultiplied): its alpha holds the
     // transparency, from the AND mask or the image's own alpha.

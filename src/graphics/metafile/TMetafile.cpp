@@ -1,6 +1,5 @@
 #include "TMetafile.h"
 
-#include <QMimeData>
 #include <QPainter>
 #include <ctime>
 
@@ -219,12 +218,11 @@ void TMetafile::SaveToFile(const std::string& path) const {
     WriteFileAtomically(path, Bytes());
 }
 
-std::unique_ptr<QMimeData> TMetafile::ClipboardData() const {
-    auto data = std::make_unique<QMimeData>();
-    const char* kind = enhanced_ ? "emf" : "wmf";
-    data->setData(QStringLiteral("image/%1").arg(QLatin1String(kind)), Bytes());
-    data->setData(QStringLiteral("image/x-%1").arg(QLatin1String(kind)), Bytes());
-    const QImage full = FullImage();
-    if (!full.isNull()) data->setImageData(full);
-    return data;
+std::vector<ClipboardForm> TMetafile::ClipboardForms() const {
+    const QLatin1String kind(enhanced_ ? "emf" : "wmf");
+    // The bytes are shared, not copied, and live as long as the form.
+    const QByteArray bytes = Bytes();
+    auto own = [bytes] { return bytes; };
+    return {{QStringLiteral("image/%1").arg(kind), own},
+            {QStringLiteral("image/x-%1").arg(kind), own}};
 }

@@ -27,8 +27,8 @@ class TMetafile : public TGraphic {
     // Writes the loaded bytes in their own form; a name ending in ".wmf" always gets a
     // placeable Windows metafile (an enhanced one is converted, a plain one gains the header).
     void SaveToFile(const std::string& path) const override;
-    // The metafile's own bytes under its type, and a PNG drawn at the natural size.
-    std::unique_ptr<QMimeData> ClipboardData() const override;
+    // The metafile's own bytes under its type (besides its drawing at the natural size).
+    std::vector<ClipboardForm> ClipboardForms() const override;
 
     // Plays the records into a sink (the display, a recorder, a writer).
     void Play(MetafileSink& sink) const;
