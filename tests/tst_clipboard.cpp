@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QMimeData>
+#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 #include <thread>
 
 #include "graphics/Exception.h"
+#include "graphics/TGraphic.h"
 #include "graphics/TPicture.h"
 #include "platform/ClipboardRequests.h"
 #include "platform/TClipboard.h"
@@ -253,6 +255,71 @@ class TestClipboard : public QObject {
         QVERIFY(pasted.loadFromData(paste.readAllStandardOutput(), "PNG"));
         QCOMPARE(pasted.size(), QSize(7, 3));
         QCOMPARE(pasted.pixel(1, 1) & 0xffffffu, 0x00ff00u);
+    }
+
+    // A metafile goes as vectors too: another program reads image/svg+xml back, and a
+    // rasteriser draws from it what the program draws; the file's own bytes go as they are.
+    void metafileGoesAsVectorsToo_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("own");
+        QTest::newRow("wmf") << "drawing.wmf" << "image/wmf";
+        QTest::newRow("emf") << "drawing.emf" << "image/emf";
+    }
+    void metafileGoesAsVectorsToo() {
+        QFETCH(QString, file);
+        QFETCH(QString, own);
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) QSKIP("needs an X server");
+        const QString xclip = QStandardPaths::findExecutable(QStringLiteral("xclip"));
+        const QString rsvg = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
+        if (xclip.isEmpty() || rsvg.isEmpty()) QSKIP("xclip or rsvg-convert is not installed");
+        const QString path = Borrowed(file.toLatin1().constData());
+        TPicture picture;
+        picture.LoadFromFile(QFile::encodeName(path).toStdString());
+        TClipboard::Assign(picture);
+
+        QFile original(path);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QCOMPARE(Paste(xclip, own.toLatin1().constData()), original.readAll());
+
+        const QByteArray svg = Paste(xclip, "image/svg+xml");
+        QVERIFY2(svg.startsWith("<?xml") && svg.contains("<svg"), svg.left(200).constData());
+        QVERIFY(svg.contains("<path"));
+        QVERIFY(!svg.contains("<image"));  // vectors, not a picture of them
+        QTemporaryDir dir;
+        QFile svgFile(dir.filePath(QStringLiteral("pasted.svg")));
+        QVERIFY(svgFile.open(QIODevice::WriteOnly) && svgFile.write(svg) == svg.size());
+        svgFile.close();
+        const QString png = dir.filePath(QStringLiteral("pasted.png"));
+        QProcess raster;
+        raster.start(rsvg, {svgFile.fileName(), QStringLiteral("-o"), png});
+        QVERIFY(raster.waitForFinished(60000));
+        QCOMPARE(raster.exitCode(), 0);
+        QImage drawn(png);
+        QCOMPARE(drawn.size(), QSize(picture.Width(), picture.Height()));
+        QImage own_(picture.Width(), picture.Height(), QImage::Format_ARGB32_Premultiplied);
+        own_.fill(Qt::white);
+        {
+            QPainter painter(&own_);
+            picture.Graphic()->StretchDraw(painter, own_.rect());
+        }
+        QImage flat(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+        flat.fill(Qt::white);
+        {
+            QPainter painter(&flat);
+            painter.drawImage(0, 0, drawn);
+        }
+        // Most pixels the same within a little (fonts and antialiasing differ at edges).
+        qint64 near = 0;
+        for (int y = 0; y < flat.height(); ++y)
+            for (int x = 0; x < flat.width(); ++x) {
+                const QRgb a = flat.pixel(x, y), b = own_.pixel(x, y);
+                if (qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) +
+                        qAbs(qBlue(a) - qBlue(b)) <=
+                    96)
+                    ++near;
+            }
+        const double share = double(near) / (double(flat.width()) * flat.height());
+        QVERIFY2(share > 0.9, qPrintable(QString::number(share)));
     }
 
     // A twelve-megapixel photo: Copy returns at once, and while another program pastes it the

@@ -10,6 +10,7 @@
 #include "../FileIO.h"
 #include "../Limits.h"
 #include "EmfReader.h"
+#include "MetafileSvg.h"
 #include "PainterSink.h"
 #include "WmfReader.h"
 #include "WmfWriterSink.h"
@@ -223,6 +224,10 @@ std::vector<ClipboardForm> TMetafile::ClipboardForms() const {
     // The bytes are shared, not copied, and live as long as the form.
     const QByteArray bytes = Bytes();
     auto own = [bytes] { return bytes; };
+    // Drawing and office programs take vectors as SVG; drawn from a metafile of its own, since
+    // the worker may outlive this one.
+    auto svg = [bytes] { return MetafileToSvg(TMetafile(bytes)); };
     return {{QStringLiteral("image/%1").arg(kind), own},
-            {QStringLiteral("image/x-%1").arg(kind), own}};
+            {QStringLiteral("image/x-%1").arg(kind), own},
+            {QStringLiteral("image/svg+xml"), svg}};
 }
