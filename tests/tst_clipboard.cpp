@@ -262,8 +262,10 @@ class TestClipboard : public QObject {
     void metafileGoesAsVectorsToo_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("own");
-        QTest::newRow("wmf") << "drawing.wmf" << "image/wmf";
-        QTest::newRow("emf") << "drawing.emf" << "image/emf";
+        QTest::newRow("wmf") << "drawing.wmf"
+                             << "image/wmf";
+        QTest::newRow("emf") << "drawing.emf"
+                             << "image/emf";
     }
     void metafileGoesAsVectorsToo() {
         QFETCH(QString, file);

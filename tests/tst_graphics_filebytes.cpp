@@ -15,6 +15,8 @@
 #include "graphics/FileIO.h"
 #include "graphics/PixelBuffers.h"
 #include "graphics/TPicture.h"
+#include "graphics/metafile/MetafileSvg.h"
+#include "graphics/metafile/TMetafile.h"
 #include "support/Corpora.h"
 #include "support/TestPictures.h"
 
@@ -117,7 +119,13 @@ class TestFileBytes : public QObject {
         picture.SaveToFile(Native(saved));
         if (!name.endsWith(QLatin1String(".wmf"))) QCOMPARE(ReadAll(saved), bytes);
         if (!name.endsWith(QLatin1String(".ico"))) {
-            for (const ClipboardForm& form : picture.ClipboardForms()) QCOMPARE(form.make(), bytes);
+            // The file's own forms are its bytes as read; a metafile's vectors are drawn from them.
+            for (const ClipboardForm& form : picture.ClipboardForms()) {
+                if (form.mimeType == QLatin1String("image/svg+xml"))
+                    QCOMPARE(form.make(), MetafileToSvg(TMetafile(bytes)));
+                else
+                    QCOMPARE(form.make(), bytes);
+            }
         }
         QFile::remove(path);
         QFile::remove(saved);

@@ -1508,7 +1508,9 @@ class TestMetafileRecords : public QObject {
             QMap<QString, QByteArray> made;
             for (const ClipboardForm& form : TMetafile(bytes).ClipboardForms())
                 made.insert(form.mimeType, form.make());
-            return made;
+            // The vectors come as an SVG document of the drawing.
+            const QByteArray svg = made.take(QStringLiteral("image/svg+xml"));
+            return svg.startsWith("<?xml") && svg.contains("<svg") ? made : decltype(made)();
         };
         QCOMPARE(forms(emf), (QMap<QString, QByteArray>{{"image/emf", emf}, {"image/x-emf", emf}}));
         QCOMPARE(forms(wmf), (QMap<QString, QByteArray>{{"image/wmf", wmf}, {"image/x-wmf", wmf}}));

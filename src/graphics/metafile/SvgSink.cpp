@@ -125,13 +125,25 @@ const char* FillRule(const QPainterPath& path) {
 
 // What a device without raster operations does with one: false when it draws nothing, else the
 // colour to draw in (as PainterSink draws on a printer).
-bool PlainRop(SinkRop rop, QColor& color) {
+// How a raster op lands on a page whose pixels cannot be read back: the colour to paint with,
+// and the blend that comes closest (multiply is AND on black and white; difference with white
+// inverts). False: nothing is drawn.
+bool PlainRop(SinkRop rop, QColor& color, QByteArray* blend = nullptr) {
+    auto blendWith = [&](const char* mode) {
+        if (blend) *blend = QByteArray(" style=\"mix-blend-mode:") + mode + "\"";
+        return blend != nullptr;
+    };
     switch (rop) {
         case SinkRop::Nop:
-        case SinkRop::Invert:
-        case SinkRop::And:
-        case SinkRop::AndInverted:
             return false;
+        case SinkRop::Invert:
+            color = Qt::white;
+            return blendWith("difference");
+        case SinkRop::And:
+            return blendWith("multiply");
+        case SinkRop::AndInverted:
+            color = QColor(255 - color.red(), 255 - color.green(), 255 - color.blue());
+            return blendWith("multiply");
         case SinkRop::Black:
             color = Qt::black;
             return true;
@@ -360,11 +372,12 @@ QByteArray SvgSink::ImageId(const QImage& image, const QRect& crop, bool inverte
 
 void SvgSink::FillPath(const QPainterPath& path, const SinkBrush& brush) {
     QColor color = brush.color;
-    if (!begun_ || path.isEmpty() || !PlainRop(brush.rop, color)) return;
+    QByteArray blend;
+    if (!begun_ || path.isEmpty() || !PlainRop(brush.rop, color, &blend)) return;
     QByteArray d;
     if (!PathData(path, d)) return;
     const QByteArray common = "<path d=\"" + d + "\" fill-rule=\"" + FillRule(path) + "\"" +
-                              (brush.hardEdges ? " shape-rendering=\"crispEdges\"" : "");
+                              (brush.hardEdges ? " shape-rendering=\"crispEdges\"" : "") + blend;
     QByteArray out;
     if (brush.kind == SinkBrush::Kind::Hatch && brush.opaqueBackground) {
         out += common;
@@ -385,7 +398,9 @@ void SvgSink::FillPath(const QPainterPath& path, const SinkBrush& brush) {
 
 void SvgSink::StrokePath(const QPainterPath& path, const SinkPen& pen) {
     QColor color = pen.color;
-    if (!begun_ || path.isEmpty() || pen.style == Qt::NoPen || !PlainRop(pen.rop, color)) return;
+    QByteArray blend;
+    if (!begun_ || path.isEmpty() || pen.style == Qt::NoPen || !PlainRop(pen.rop, color, &blend))
+        return;
     if (!(scale_ > 0)) return;
     QByteArray d;
     if (!PathData(path, d)) return;
@@ -394,7 +409,7 @@ void SvgSink::StrokePath(const QPainterPath& path, const SinkPen& pen) {
     const bool cosmetic = pen.width <= 0 || (pen.hardEdges && pen.width * scale_ < 1);
     const double width = cosmetic ? 1 / scale_ : pen.width;
     if (!Writable(width)) return;
-    QByteArray out = "<path d=\"" + d + "\" fill=\"none\"";
+    QByteArray out = "<path d=\"" + d + "\" fill=\"none\"" + blend;
     Paint(out, "stroke", color);
     Attribute(out, "stroke-width", width);
     out += " stroke-linecap=\"";
@@ -545,12 +560,14 @@ void SvgSink::DrawImage(const QImage& image, const QRectF& source, const QPolygo
                         SinkRop rop) {
     if (!begun_ || image.isNull() || source.isEmpty() || target.size() < 3) return;
     bool inverted = false;
-    if (rop == SinkRop::NotCopy) {
+    if (rop == SinkRop::NotCopy || rop == SinkRop::AndInverted) {
         inverted = true;
-        rop = SinkRop::Copy;
+        rop = rop == SinkRop::NotCopy ? SinkRop::Copy : SinkRop::And;
     }
     QColor unused;
-    if (!PlainRop(rop, unused)) return;
+    QByteArray blend;
+    if (!PlainRop(rop, unused, &blend)) return;
+    if (rop == SinkRop::Invert) return;  // inverting under a picture is not drawing it
     if (!Writable(source.left()) || !Writable(source.top()) || !Writable(source.width()) ||
         !Writable(source.height()))
         return;
@@ -563,7 +580,7 @@ void SvgSink::DrawImage(const QImage& image, const QRectF& source, const QPolygo
     if (!Writable(t)) return;
     const QByteArray id = ImageId(image, crop, inverted);
     if (id.isEmpty()) return;
-    QByteArray out = "<use xlink:href=\"#" + id + "\" transform=\"" + Matrix(t) + "\"";
+    QByteArray out = "<use xlink:href=\"#" + id + "\" transform=\"" + Matrix(t) + "\"" + blend;
     // Few source pixels spread over many stay sharp, as PainterSink draws them.
     const QTransform toPixels = t * base_;
     if (std::hypot(toPixels.m11(), toPixels.m12()) >= 3) out += " image-rendering=\"pixelated\"";
