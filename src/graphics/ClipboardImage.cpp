@@ -6,6 +6,8 @@
 #include <QImageWriter>
 #include <new>
 
+#include "png/PngWrite.h"
+
 namespace ClipboardImage {
 
 namespace {
@@ -14,38 +16,6 @@ const QString kPng = QStringLiteral("image/png");
 
 // A libpng error leaves through longjmp: the function that calls libpng between a setjmp and its
 // end (GuardedWrite) holds no object with a destructor, and everything it fills is made before.
-
-[[noreturn]] void Fail(png_structp png, png_const_charp) {
-    png_longjmp(png, 1);
-}
-
-void Ignore(png_structp, png_const_charp) {}
-
-void WriteOutput(png_structp png, png_bytep data, size_t count) {
-    auto* out = static_cast<QByteArray*>(png_get_io_ptr(png));
-    if (count > size_t(INT32_MAX) - size_t(out->size())) png_error(png, "too large");
-    // Running out of memory is an exception, which must not cross libpng's frames.
-    try {
-        out->append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(count));
-    } catch (const std::bad_alloc&) {
-        png_error(png, "out of memory");
-    }
-}
-
-void FlushOutput(png_structp) {}
-
-class WriteStructs {
-  public:
-    WriteStructs() {
-        png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Ignore);
-        if (png) info = png_create_info_struct(png);
-    }
-    ~WriteStructs() { png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr); }
-    WriteStructs(const WriteStructs&) = delete;
-    WriteStructs& operator=(const WriteStructs&) = delete;
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-};
 
 // The rows one by one, stopping when told to; a function of its own, so that nothing of the
 // caller's that longjmp skips changes between its rows.
@@ -63,7 +33,7 @@ class WriteStructs {
 bool GuardedWrite(png_structp png, png_infop info, QByteArray* out, const QImage* image, bool alpha,
                   const std::atomic<bool>* stop) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_set_write_fn(png, out, WriteOutput, FlushOutput);
+    PngWriteTo(png, out);
     // The fastest level: the PNG is made for a program waiting to paste it, and is not kept.
     png_set_compression_level(png, 1);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image->width()),
@@ -89,7 +59,7 @@ QByteArray EncodePng(const QImage& image, const std::atomic<bool>* stop) {
                    .rgbSwapped();  // the byte order the little-endian path writes from
         if (rows.isNull()) return {};
     }
-    WriteStructs s;
+    PngWriteStructs s;
     if (!s.info) return {};
     QByteArray out;
     if (!GuardedWrite(s.png, s.info, &out, &rows, alpha, stop)) return {};

@@ -7,6 +7,7 @@
 
 #include "../Limits.h"
 #include "../png/PngRead.h"
+#include "../png/PngWrite.h"
 
 // A libpng error leaves through longjmp: the functions that call libpng between a setjmp and its
 // end (the Guarded* ones) hold no object with a destructor, and everything they fill is made
@@ -14,44 +15,10 @@
 
 namespace {
 
-[[noreturn]] void Fail(png_structp png, png_const_charp) {
-    png_longjmp(png, 1);
-}
-
-// Warnings (an ancillary chunk with a bad CRC, which is then dropped) are not worth a word.
-void Ignore(png_structp, png_const_charp) {}
-
-void WriteOutput(png_structp png, png_bytep data, size_t count) {
-    auto* out = static_cast<QByteArray*>(png_get_io_ptr(png));
-    if (count > size_t(INT32_MAX) - size_t(out->size())) png_error(png, "too large");
-    // QByteArray::append reports running out of memory by an exception, which must not cross
-    // libpng's frames.
-    try {
-        out->append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(count));
-    } catch (const std::bad_alloc&) {
-        png_error(png, "out of memory");
-    }
-}
-
-void FlushOutput(png_structp) {}
-
-class WriteStructs {
-  public:
-    WriteStructs() {
-        png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Ignore);
-        if (png) info = png_create_info_struct(png);
-    }
-    ~WriteStructs() { png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr); }
-    WriteStructs(const WriteStructs&) = delete;
-    WriteStructs& operator=(const WriteStructs&) = delete;
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-};
-
 bool GuardedWrite(png_structp png, png_infop info, QByteArray* out, png_uint_32 width,
                   png_uint_32 height, png_textp text, int textCount, png_bytepp rows) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_set_write_fn(png, out, WriteOutput, FlushOutput);
+    PngWriteTo(png, out);
     // Entries are written while a folder loads: the fastest level takes a third of the default's
     // time for a few percent more bytes.
     png_set_compression_level(png, 1);
@@ -87,7 +54,7 @@ std::optional<ThumbnailPng> ReadThumbnailPng(const QByteArray& bytes, int maxSid
 QByteArray WriteThumbnailPng(const QImage& image, const PngText& text) {
     const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
     if (rgba.isNull()) return {};
-    WriteStructs s;
+    PngWriteStructs s;
     if (!s.info) return {};
     std::vector<png_text> chunks(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
