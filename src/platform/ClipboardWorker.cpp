@@ -108,7 +108,9 @@ void ClipboardWorker::Stop(Job& job) {
         job.decoded = true;
     }
     made_.notify_all();
-    QMetaObject::invokeMethod(this, &ClipboardWorker::FormMade, Qt::QueuedConnection);
+    // By name, as the loaders do: the queued call is then made inside Qt, beside the event
+    // queue whose lock it shares with the window's thread.
+    QMetaObject::invokeMethod(this, "FormMade", Qt::QueuedConnection);
 }
 
 const QStringList& ClipboardWorker::Formats(const Job& job) {
@@ -214,6 +216,6 @@ bool ClipboardWorker::Next(Job& job, std::unique_lock<std::mutex>& lock) {
         form->made = true;
     }
     made_.notify_all();
-    QMetaObject::invokeMethod(this, &ClipboardWorker::FormMade, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "FormMade", Qt::QueuedConnection);
     return true;
 }
