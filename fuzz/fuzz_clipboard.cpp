@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QXmlStreamReader>
 #include <cstdio>
 #include <string>
 
@@ -81,7 +82,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             png.size() != image.size())
             Fault("the PNG does not read back as the image");
     }
-    for (const ClipboardForm& f : own)
-        if (form->data(f.mimeType) != bytes) Fault("the metafile's bytes are not its own");
+    for (const ClipboardForm& f : own) {
+        const QByteArray made = form->data(f.mimeType);
+        if (f.mimeType == QLatin1String("image/svg+xml")) {
+            // Vectors: nothing when the drawing could not be made, else a well-formed document.
+            if (made.isEmpty()) continue;
+            QXmlStreamReader xml(made);
+            while (!xml.atEnd()) xml.readNext();
+            if (xml.hasError()) Fault("the SVG is not well-formed");
+        } else if (made != bytes) {
+            Fault("the metafile's bytes are not its own");
+        }
+    }
     return 0;
 }
