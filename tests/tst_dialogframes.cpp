@@ -1,6 +1,6 @@
 // The cell size dialog and the about box as a window manager frames them (openbox, on an X server
 // of the test's own): a close button only, no minimise or maximise, modal to the main window and
-// transient for it.
+// transient for it; minimised by a window manager that insists, back with the main window.
 #include <QApplication>
 #include <QDialog>
 #include <QProcess>
@@ -33,6 +33,10 @@ struct Seen {
     bool transientForForm = false;
     QString allowed;    // _NET_WM_ALLOWED_ACTIONS, as openbox gives it
     QString transient;  // WM_TRANSIENT_FOR
+    QString motif;      // _MOTIF_WM_HINTS, the close-only request any window manager can read
+    // After the window manager minimised the dialog and the user brought the main window back:
+    bool dialogBack = false;    // the dialog shown again over it, not left minimised
+    QString stateAfterRestore;  // the dialog's _NET_WM_STATE then
 };
 
 }  // namespace
@@ -70,6 +74,20 @@ class TestDialogFrames : public QObject {
                 },
                 5000);
             seen.transient = XProp(id, "WM_TRANSIENT_FOR");
+            seen.motif = XProp(id, "_MOTIF_WM_HINTS");
+            // Minimise as the title bar's button would, then restore the main window as a taskbar
+            // would: a modal dialog left minimised behind it would block the window for good.
+            dialog->showMinimized();
+            (void)QTest::qWaitFor([&] { return XProp(id, "_NET_WM_STATE").contains("HIDDEN"); },
+                                  5000);
+            QProcess::execute(QStringLiteral("xdotool"),
+                              {QStringLiteral("windowactivate"), QString::number(form->winId())});
+            seen.dialogBack = QTest::qWaitFor(
+                [&] {
+                    return !XProp(id, "_NET_WM_STATE").contains("HIDDEN") && dialog->isVisible();
+                },
+                5000);
+            seen.stateAfterRestore = XProp(id, "_NET_WM_STATE");
             dialog->reject();
         });
         (form.get()->*command)(nullptr);
@@ -106,9 +124,22 @@ class TestDialogFrames : public QObject {
                  qPrintable(seen.allowed));
         for (const char* action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
             QVERIFY2(!seen.allowed.contains(QLatin1String(action)), qPrintable(seen.allowed));
-        // Not solved: openbox keeps minimising allowed for a dialog whatever its hints say
-        // (_MOTIF_WM_HINTS naming move and close only was tried and changed nothing).
-        QEXPECT_FAIL("", "openbox allows minimising every dialog it manages", Continue);
+        // The window asks every window manager for move and close only: _MOTIF_WM_HINTS with
+        // neither minimise nor maximise among its functions (bits 3, 4) or decorations (5, 6).
+        const QStringList motif = seen.motif.section(QLatin1Char('='), 1).split(QLatin1Char(','));
+        QVERIFY2(motif.size() == 5, qPrintable(seen.motif));
+        bool ok = false;
+        QVERIFY((motif[0].trimmed().toUInt(&ok, 16) & 3) == 3 && ok);
+        QCOMPARE(motif[1].trimmed().toUInt(&ok, 16) & 0x18, 0u);
+        QCOMPARE(motif[2].trimmed().toUInt(&ok, 16) & 0x60, 0u);
+        // Minimised anyway, the dialog comes back with the main window, still modal, so the
+        // window is never left blocked by a dialog nobody can see.
+        QVERIFY2(seen.dialogBack, qPrintable(seen.stateAfterRestore));
+        QVERIFY2(seen.stateAfterRestore.contains(QLatin1String("_NET_WM_STATE_MODAL")),
+                 qPrintable(seen.stateAfterRestore));
+        // openbox keeps minimising for every dialog: it lets hints remove only move and resize,
+        // and drops minimise only for menu and toolbar windows, which these are not.
+        QEXPECT_FAIL("", "openbox offers minimise for every dialog it manages", Continue);
         QVERIFY2(!seen.allowed.contains(QLatin1String("_NET_WM_ACTION_MINIMIZE")),
                  qPrintable(seen.allowed));
     }
