@@ -16,6 +16,8 @@
 #include <QtTest>
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <functional>
 #include <thread>
 
 #include "graphics/Exception.h"
@@ -85,11 +87,15 @@ class Typist : public QObject {
     }
     size_t Arrived() const { return arrived_.size(); }
     size_t Sent() const { return sent_.size(); }
+    // Whether a key arrived while an answer was being written off the window's thread.
+    bool SawAnswerSentAside() const { return sentAside_; }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
-            static_cast<QKeyEvent*>(event)->nativeScanCode() == kKeycode)
+            static_cast<QKeyEvent*>(event)->nativeScanCode() == kKeycode) {
             arrived_.push_back(Clock::now());
+            sentAside_ = sentAside_ || ClipboardRequests::Sending() > 0;
+        }
         return false;
     }
 
@@ -124,11 +130,14 @@ class Typist : public QObject {
     std::atomic<bool> done_{false};
     // sent_ is written by the typing thread until it is joined; arrived_ on the window's.
     std::vector<Clock::time_point> sent_, arrived_;
+    bool sentAside_ = false;
     std::thread thread_;
 };
 
 // Another program's paste of target; its output, empty when it got none.
-QByteArray Paste(const QString& xclip, const char* target, int* exitCode = nullptr) {
+// ended runs as xclip ends, before its output is read (which takes the window's thread).
+QByteArray Paste(const QString& xclip, const char* target, int* exitCode = nullptr,
+                 const std::function<void()>& ended = {}) {
     // Into a file: draining megabytes from a pipe would take the window's thread, which the test
     // watches, for a time of the test's own.
     QTemporaryDir dir;
@@ -141,6 +150,7 @@ QByteArray Paste(const QString& xclip, const char* target, int* exitCode = nullp
         paste.kill();
         paste.waitForFinished();
     }
+    if (ended) ended();
     if (exitCode) *exitCode = paste.exitCode();
     QFile file(out);
     return paste.exitCode() == 0 && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -349,17 +359,18 @@ class TestClipboard : public QObject {
             TClipboard::Assign(photo);
             QVERIFY2(Clock::now() - start < std::chrono::milliseconds(50), "Copy held the window");
             Typist typist(window);
-            const QByteArray bytes = Paste(xclip, target);
-            typist.Finish();
+            const QByteArray bytes = Paste(xclip, target, nullptr, [&] { typist.Finish(); });
             qInfo("%s: %zu of %zu keys arrived, the longest waited %lld ms", target,
                   typist.Arrived(), typist.Sent(), qlonglong(typist.LongestWait().count()));
             QVERIFY(typist.Arrived() >= 3);
             QCOMPARE(typist.Arrived(), typist.Sent());
             // The form is made before the request is let through, so the window never waits for
-            // an encoding (that waited seconds). Qt's own answer, which writes the megabytes
-            // of the PNG to the X server, still holds the window for a moment, longer on a
-            // loaded machine: the bound leaves room for it.
-            QVERIFY2(typist.LongestWait() < std::chrono::milliseconds(500),
+            // an encoding (that waited seconds), and its megabytes go to the X server from a
+            // thread of their own (written by Qt on the window's thread, keys waited 110-250 ms
+            // at a load of 9 on two cores; aside, 10-30 ms). The bound leaves room for a machine
+            // busier still, where any thread waits that long for a core.
+            QVERIFY(typist.SawAnswerSentAside());
+            QVERIFY2(typist.LongestWait() < std::chrono::milliseconds(300),
                      "a key waited while the picture was pasted");
             QImage pasted;
             QVERIFY(pasted.loadFromData(bytes));
@@ -384,7 +395,23 @@ class TestClipboard : public QObject {
         QVERIFY(got.loadFromData(Paste(xclip, "image/png")));
         QCOMPARE(got.size(), QSize(5, 5));
 
+        // A paste that stops taking the pieces, and then goes: the answer is given up as its
+        // window goes, not after the wait, and the next paste is answered.
         TClipboard::Assign(photo);
+        QProcess stalled;
+        stalled.setStandardOutputFile(QProcess::nullDevice());
+        stalled.start(xclip, {"-o", "-selection", "clipboard", "-t", "image/bmp"});
+        QVERIFY(stalled.waitForStarted());
+        QVERIFY(QTest::qWaitFor([] { return ClipboardRequests::Sending() > 0; }, 10000));
+        ::kill(pid_t(stalled.processId()), SIGSTOP);
+        QTest::qWait(300);
+        QCOMPARE(ClipboardRequests::Sending(), size_t(1));
+        stalled.kill();
+        QVERIFY(stalled.waitForFinished(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(ClipboardRequests::Sending(), size_t(0), 3000);
+        QImage after;
+        QVERIFY(after.loadFromData(Paste(xclip, "image/png")));
+        QCOMPARE(after.size(), copied.size());
     }
 };
 

@@ -18,10 +18,19 @@ void ClipboardRequests::Install(ClipboardWorker& worker) {
     QCoreApplication::instance()->installNativeEventFilter(requests);
 }
 
+ClipboardRequests* ClipboardRequests::Installed() {
+    return ClipboardWorker::Instance().findChild<ClipboardRequests*>(QString(),
+                                                                     Qt::FindDirectChildrenOnly);
+}
+
 size_t ClipboardRequests::Holding() {
-    const auto* requests = ClipboardWorker::Instance().findChild<ClipboardRequests*>(
-        QString(), Qt::FindDirectChildrenOnly);
+    const ClipboardRequests* requests = Installed();
     return requests ? requests->held_.size() : 0;
+}
+
+size_t ClipboardRequests::Sending() {
+    const ClipboardRequests* requests = Installed();
+    return requests && requests->sender_ ? requests->sender_->Sending() : 0;
 }
 
 ClipboardRequests::ClipboardRequests(ClipboardWorker& worker, xcb_connection_t* connection)
@@ -34,6 +43,7 @@ ClipboardRequests::ClipboardRequests(ClipboardWorker& worker, xcb_connection_t* 
         std::free(reply);
     }
     connect(&worker_, &ClipboardWorker::FormMade, this, &ClipboardRequests::Release);
+    sender_ = ClipboardSender::Open();
 }
 
 QString ClipboardRequests::FormatOf(uint32_t target) {
@@ -67,7 +77,15 @@ bool ClipboardRequests::nativeEventFilter(const QByteArray& eventType, void* mes
     // The list of targets and any other request go to Qt as they come; so does a form made.
     const QString format = FormatOf(request->target);
     if (!ClipboardWorker::Formats(*data->Job()).contains(format)) return false;
-    if (worker_.Made(*data->Job(), format)) return false;
+    if (worker_.Made(*data->Job(), format)) {
+        // Qt turns the pixmap and bitmap targets into X drawables; those stay Qt's.
+        if (!sender_ || request->target == XCB_ATOM_PIXMAP || request->target == XCB_ATOM_BITMAP)
+            return false;
+        QByteArray bytes = worker_.Bytes(*data->Job(), format);  // made: returns at once
+        if (!sender_->Takes(bytes.size())) return false;
+        sender_->Send(*request, std::move(bytes));
+        return true;
+    }
     Held held{{}, data->Job(), format};
     static_assert(sizeof(xcb_selection_request_event_t) <= sizeof held.event);
     std::memcpy(held.event.data(), request, sizeof(xcb_selection_request_event_t));

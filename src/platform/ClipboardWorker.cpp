@@ -1,5 +1,8 @@
 #include "ClipboardWorker.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <system_error>
@@ -152,6 +155,9 @@ QImage ClipboardWorker::Image(Job& job) {
 }
 
 void ClipboardWorker::Run() {
+    // Making forms is background work: on a busy machine the window's thread comes first. A
+    // thread's nice value is its own on Linux; a refusal leaves it as it was.
+    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5);
     std::unique_lock lock(mutex_);
     while (!stopping_) {
         const std::shared_ptr<Job> job = current_;
