@@ -104,17 +104,7 @@ void ClipboardRequests::Release() {
         std::memcpy(&request, held.event.data(), sizeof request);
         if (!job || !data || data->Job() != job) {
             // The picture has left the clipboard: no form, rather than another picture's.
-            std::array<char, 32> answer{};
-            xcb_selection_notify_event_t notify{};
-            notify.response_type = XCB_SELECTION_NOTIFY;
-            notify.time = request.time;
-            notify.requestor = request.requestor;
-            notify.selection = request.selection;
-            notify.target = request.target;
-            notify.property = XCB_NONE;
-            std::memcpy(answer.data(), &notify, sizeof notify);
-            xcb_send_event(connection_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
-                           answer.data());
+            ClipboardSender::Notify(connection_, request, XCB_NONE);
         } else if (worker_.Made(*job, held.format)) {
             // To the window that had it: the filter lets it through now, and Qt answers it.
             xcb_send_event(connection_, 0, request.owner, XCB_EVENT_MASK_NO_EVENT,

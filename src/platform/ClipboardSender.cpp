@@ -69,12 +69,11 @@ ClipboardSender::~ClipboardSender() {
 
 void ClipboardSender::Send(const xcb_selection_request_event_t& request, QByteArray bytes) {
     Answer answer;
+    answer.request = request;
     answer.requestor = request.requestor;
     // Programs older than the conventions name no property: the target is the property then.
     answer.property = request.property != XCB_NONE ? request.property : request.target;
     answer.target = request.target;
-    answer.selection = request.selection;
-    answer.time = request.time;
     answer.bytes = std::move(bytes);
     {
         std::lock_guard lock(mutex_);
@@ -148,17 +147,18 @@ void ClipboardSender::Run() {
     }
 }
 
-void ClipboardSender::Notify(const Answer& answer, uint32_t property) {
+void ClipboardSender::Notify(xcb_connection_t* connection,
+                             const xcb_selection_request_event_t& request, uint32_t property) {
     std::array<char, 32> event{};
     xcb_selection_notify_event_t notify{};
     notify.response_type = XCB_SELECTION_NOTIFY;
-    notify.time = answer.time;
-    notify.requestor = answer.requestor;
-    notify.selection = answer.selection;
-    notify.target = answer.target;
+    notify.time = request.time;
+    notify.requestor = request.requestor;
+    notify.selection = request.selection;
+    notify.target = request.target;
     notify.property = property;
     std::memcpy(event.data(), &notify, sizeof notify);
-    xcb_send_event(connection_, 0, answer.requestor, XCB_EVENT_MASK_NO_EVENT, event.data());
+    xcb_send_event(connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, event.data());
 }
 
 void ClipboardSender::Begin(Answer answer) {
@@ -166,7 +166,7 @@ void ClipboardSender::Begin(Answer answer) {
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, answer.requestor, answer.property,
                             answer.target, 8, uint32_t(answer.bytes.size()),
                             answer.bytes.constData());
-        Notify(answer, answer.property);
+        Notify(connection_, answer.request, answer.property);
         std::lock_guard lock(mutex_);
         --sending_;
         return;
@@ -179,7 +179,7 @@ void ClipboardSender::Begin(Answer answer) {
     const uint32_t size = uint32_t(std::min<qsizetype>(answer.bytes.size(), UINT32_MAX));
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, answer.requestor, answer.property,
                         incrAtom_, 32, 1, &size);
-    Notify(answer, answer.property);
+    Notify(connection_, answer.request, answer.property);
     transfers_.push_back(Transfer{std::move(answer), 0, false, Clock::now() + kPatience});
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <xcb/xcb.h>
+
 #include <QByteArray>
 #include <chrono>
 #include <cstdint>
@@ -8,9 +10,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-struct xcb_connection_t;
-struct xcb_selection_request_event_t;
 
 // Answers another program's request for a big form of the clipboard's picture on an X
 // connection and a thread of its own. Written on the window's connection, the megabytes of a
@@ -31,15 +30,17 @@ class ClipboardSender {
     void Send(const xcb_selection_request_event_t& request, QByteArray bytes);
     // Answers under way. For tests.
     size_t Sending() const;
+    // Tells the program of request where its answer is: in property, or none (XCB_NONE).
+    static void Notify(xcb_connection_t* connection, const xcb_selection_request_event_t& request,
+                       uint32_t property);
 
   private:
     using Clock = std::chrono::steady_clock;
     struct Answer {
+        xcb_selection_request_event_t request;
         uint32_t requestor = 0;
         uint32_t property = 0;
         uint32_t target = 0;
-        uint32_t selection = 0;
-        uint32_t time = 0;
         QByteArray bytes;
     };
     struct Transfer {
@@ -52,7 +53,6 @@ class ClipboardSender {
     ClipboardSender(xcb_connection_t* connection, int wake);
     void Run();
     void Begin(Answer answer);
-    void Notify(const Answer& answer, uint32_t property);
     void PieceTaken(uint32_t window, uint32_t property);
     void Forget(uint32_t window);
     void Drop(std::vector<Transfer>::iterator transfer);
