@@ -51,6 +51,9 @@ struct TempDir : QTemporaryDir {
 std::string MakeFolder(const QTemporaryDir& dir, const std::string& name) {
     const std::string folder = Folder(dir) + "/" + name;
     [&] { QCOMPARE(::mkdir(folder.c_str(), 0755), 0); }();
+    // Folders listed before it, more than the tree shows at once: it must be scrolled to.
+    for (int i = 0; i < 40; ++i)
+        (void)::mkdir((Folder(dir) + "/0-" + std::to_string(i)).c_str(), 0755);
     Write(folder + "/a.bmp", SolidBmp(3, 3, Qt::red));
     Write(folder + "/b" + name + ".bmp", SolidBmp(5, 4, Qt::green));
     Write(folder + "/c.bmp", SolidBmp(7, 2, Qt::blue));
@@ -103,6 +106,17 @@ class TestOpenPath : public QObject {
                  Bytes(VolumeRootOf(folder, VolumeList())));
         QVERIFY(form->PathDir->Selected());
         QCOMPARE(Bytes(form->PathDir->fnGetPath(form->PathDir->Selected())), Bytes(folder));
+        // In sight, as a folder the user clicked.
+        QVERIFY2(InSight(), qPrintable(Sight()));
+    }
+    bool InSight() const {
+        const QRect row = form->PathDir->visualItemRect(form->PathDir->Selected());
+        return row.top() >= 0 && row.bottom() < form->PathDir->viewport()->height();
+    }
+    QString Sight() const {
+        return QStringLiteral("row at %1, view %2 high")
+            .arg(form->PathDir->visualItemRect(form->PathDir->Selected()).top())
+            .arg(form->PathDir->viewport()->height());
     }
 
   private slots:
@@ -224,6 +238,11 @@ class TestOpenPath : public QObject {
         Start(Folder(dir) + "/./" + name.toStdString() + "//");
         CheckShowsFolder(folder);
         QCOMPARE(form->ViewMode, vmPicList);
+        // The keys go where a click on the folder would have put them.
+        QCOMPARE(form->focusWidget(), form->PathDir);
+        // Still in sight once a window manager's frame has taken some of the window's room.
+        form->resize(form->width(), form->height() - 60);
+        QTRY_VERIFY2(InSight(), qPrintable(Sight()));
         QCOMPARE(form->FileListBox1->Count(), 3);
         QCOMPARE(form->FileListBox1->ItemIndex(), 0);
     }
@@ -240,6 +259,8 @@ class TestOpenPath : public QObject {
         Start(folder + "/b" + name.toStdString() + ".bmp");
         CheckShowsFolder(folder);
         QCOMPARE(form->ViewMode, vmSelect);
+        // The keys step through the folder at once.
+        QCOMPARE(form->focusWidget(), form->ScrollBox1);
         // The file is still selected after the tree's delay: no late report listed it again.
         QTest::qWait(2 * ZTreeDir::ChangeDelay);
         QCOMPARE(form->FileListBox1->ItemIndex(), 1);

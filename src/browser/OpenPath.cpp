@@ -123,7 +123,11 @@ TOpenResult TForm1::OpenPath(const std::string& path) {
             FileListBox1->Update();
         RefreshFolder();
     }
-    if (target.name.empty()) return TOpenResult::Opened;
+    if (target.name.empty()) {
+        // The keys go where a click on the folder puts them.
+        PathDir->setFocus(Qt::OtherFocusReason);
+        return TOpenResult::Opened;
+    }
     const auto& items = FileListBox1->Items();
     const auto found = std::find(items.begin(), items.end(), target.name);
     // Gone between the look and the listing: the folder is open, with its first file.
@@ -132,6 +136,8 @@ TOpenResult TForm1::OpenPath(const std::string& path) {
     stepDirection = 1;
     SetViewMode(vmSelect);
     ShowSelectedPicture();
+    // The keys step through the folder at once.
+    ScrollBox1->setFocus(Qt::OtherFocusReason);
     return TOpenResult::Opened;
 }
 

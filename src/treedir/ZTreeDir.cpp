@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
@@ -131,6 +132,18 @@ void ZTreeDir::Select(QTreeWidgetItem* node) {
     resizeColumnToContents(0);
     updateGeometries();
     scrollToItem(node);
+}
+
+void ZTreeDir::resizeEvent(QResizeEvent* event) {
+    QTreeWidget::resizeEvent(event);
+    // The selected folder stays in sight when the tree gets lower: a window manager's frame, or
+    // a scroll bar that appears, takes its room after the folder was shown.
+    QTreeWidgetItem* node = Selected();
+    if (!node) return;
+    const QRect row = visualItemRect(node);
+    const int before = viewport()->height() + event->oldSize().height() - event->size().height();
+    if (row.top() >= 0 && row.top() < before && row.bottom() >= viewport()->height())
+        scrollToItem(node);
 }
 
 bool ZTreeDir::IsPlaceholder(const QTreeWidgetItem* node) {
