@@ -31,6 +31,20 @@ int DifferingPixels(const QImage& a, const QImage& b) {
     return n;
 }
 
+// The most changes of colour from one pixel to the next along a line near the top or the bottom
+// of rect: a dotted frame makes many, plain highlight and the glyphs' edges few.
+int MostAlternations(const QImage& image, const QRect& rect) {
+    int most = 0;
+    for (const int y : {rect.top(), rect.top() + 1, rect.top() + 2, rect.bottom() - 2,
+                        rect.bottom() - 1, rect.bottom()}) {
+        int n = 0;
+        for (int x = std::max(rect.left(), 0); x < std::min(rect.right(), image.width() - 1); ++x)
+            n += image.pixel(x, y) != image.pixel(x + 1, y);
+        most = std::max(most, n);
+    }
+    return most;
+}
+
 // The darkest grey of the pixels inside rect.
 int Darkest(const QImage& image, const QRect& rect) {
     int darkest = 255;
@@ -121,10 +135,24 @@ class TestReadable : public QObject {
             form->DriveBox->setFocus();
             QTRY_VERIFY(!widget->hasFocus());
             const QImage without = widget->grab().toImage();
-            widget->setFocus();
+            // As a click gives it: Qt's own item views mark the focus only after Tab.
+            widget->setFocus(Qt::MouseFocusReason);
             QTRY_VERIFY(widget->hasFocus());
             const QImage with = widget->grab().toImage();
             QVERIFY2(DifferingPixels(without, with) > 10, widget->metaObject()->className());
+            if (widget == form->PathDir) {
+                // In the tree, a dotted frame around the current folder's row, as a click
+                // leaves it; not only a change of the highlight.
+                QTreeWidgetItem* current = form->PathDir->currentItem();
+                QVERIFY(current);
+                const QRect row = form->PathDir->visualItemRect(current).translated(
+                    form->PathDir->viewport()->mapTo(form->PathDir, QPoint(0, 0)));
+                const int dotted = MostAlternations(with, row);
+                QVERIFY2(dotted >= 20 && dotted > 4 * MostAlternations(without, row),
+                         qPrintable(QStringLiteral("%1 against %2")
+                                        .arg(dotted)
+                                        .arg(MostAlternations(without, row))));
+            }
             form->DriveBox->setFocus();
             QTRY_VERIFY(!widget->hasFocus());
             QCOMPARE(DifferingPixels(without, widget->grab().toImage()), 0);
