@@ -21,22 +21,6 @@ namespace {
 
 const QString kCorpora = CorporaRoot();
 
-QStringList CorpusFiles() {
-    QStringList files;
-    for (const char* kind : {"emf", "wmf"}) {
-        QDirIterator it(kCorpora + QLatin1Char('/') + QLatin1String(kind), QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (path.endsWith(QLatin1String(".emf"), Qt::CaseInsensitive) ||
-                path.endsWith(QLatin1String(".wmf"), Qt::CaseInsensitive))
-                files << path;
-        }
-    }
-    files.sort();
-    return files;
-}
-
 QString Relative(const QString& path) {
     return path.mid(kCorpora.size() + 1);
 }
@@ -90,7 +74,7 @@ class TestMetafileCorpus : public QObject {
             QStringLiteral("emf/libemf2svg/emf-corrupted/bad_corrupted_2014-12-02-215428.emf")};
         int loaded = 0;
         QStringList refused;
-        for (const QString& path : CorpusFiles()) {
+        for (const QString& path : MetafileCorpusFiles()) {
             QElapsedTimer timer;
             timer.start();
             auto m = Load(path);
@@ -116,7 +100,7 @@ class TestMetafileCorpus : public QObject {
     void realFilesDrawCloseToReferences() {
         int compared = 0, close = 0;
         QStringList far;
-        for (const QString& path : CorpusFiles()) {
+        for (const QString& path : MetafileCorpusFiles()) {
             const QString rel = Relative(path);
             if (Malformed(rel)) continue;
             const QImage lo = Reference(QStringLiteral("libreoffice"), rel);
@@ -229,7 +213,7 @@ class TestMetafileCorpus : public QObject {
         constexpr double kCap = 499000;
         int checked = 0;
         QStringList wrong;
-        for (const QString& path : CorpusFiles()) {
+        for (const QString& path : MetafileCorpusFiles()) {
             const QString rel = Relative(path);
             if (Malformed(rel) || kOtherRectangle.contains(rel)) continue;
             const QImage lo = Reference(QStringLiteral("libreoffice"), rel);
@@ -263,7 +247,7 @@ class TestMetafileCorpus : public QObject {
         QVERIFY(dir.isValid());
         int converted = 0;
         QStringList far;
-        for (const QString& path : CorpusFiles()) {
+        for (const QString& path : MetafileCorpusFiles()) {
             const QString rel = Relative(path);
             if (Malformed(rel) || !rel.endsWith(QLatin1String(".emf"))) continue;
             auto m = Load(path);

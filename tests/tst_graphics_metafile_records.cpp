@@ -19,23 +19,10 @@
 #include "graphics/Exception.h"
 #include "graphics/metafile/RecordingSink.h"
 #include "graphics/metafile/TMetafile.h"
+#include "support/LittleEndian.h"
 #include "tst_graphics_metafile_compare.h"
 
 namespace {
-
-void Put16(QByteArray& b, int v) {
-    b.append(static_cast<char>(v & 0xff));
-    b.append(static_cast<char>((v >> 8) & 0xff));
-}
-void Put32(QByteArray& b, int64_t v) {
-    Put16(b, static_cast<int>(v & 0xffff));
-    Put16(b, static_cast<int>((v >> 16) & 0xffff));
-}
-void PutF(QByteArray& b, float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    Put32(b, u);
-}
 
 // A Windows metafile written record by record; parameters as 16-bit words in file order.
 class Wmf {

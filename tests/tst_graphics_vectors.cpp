@@ -21,24 +21,12 @@
 #include "graphics/metafile/MetafileSvg.h"
 #include "graphics/metafile/TMetafile.h"
 #include "support/Corpora.h"
+#include "support/LittleEndian.h"
 #include "support/TestPictures.h"
 #include "tst_graphics_metafile_compare.h"
 
 namespace {
 
-void Put16(QByteArray& b, int v) {
-    b.append(static_cast<char>(v & 0xff));
-    b.append(static_cast<char>((v >> 8) & 0xff));
-}
-void Put32(QByteArray& b, int64_t v) {
-    Put16(b, static_cast<int>(v & 0xffff));
-    Put16(b, static_cast<int>((v >> 16) & 0xffff));
-}
-void PutF(QByteArray& b, float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    Put32(b, u);
-}
 QByteArray Ints(std::initializer_list<int64_t> values) {
     QByteArray b;
     for (int64_t v : values) Put32(b, v);
@@ -317,18 +305,7 @@ class TestVectors : public QObject {
         REQUIRE_CORPUS(kCorpora + QStringLiteral("/emf"));
         REQUIRE_CORPUS(kCorpora + QStringLiteral("/wmf"));
         REQUIRE_TOOLS();
-        QStringList files;
-        for (const char* kind : {"emf", "wmf"}) {
-            QDirIterator it(kCorpora + QLatin1Char('/') + QLatin1String(kind), QDir::Files,
-                            QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                const QString path = it.next();
-                if (path.endsWith(QLatin1String(".emf"), Qt::CaseInsensitive) ||
-                    path.endsWith(QLatin1String(".wmf"), Qt::CaseInsensitive))
-                    files << path;
-            }
-        }
-        files.sort();
+        const QStringList files = MetafileCorpusFiles();
         QTemporaryDir dir;
         const QByteArray folder = QFile::encodeName(dir.path());
         int real = 0;

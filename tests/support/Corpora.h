@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QtTest>
 
@@ -9,6 +10,23 @@
 inline QString CorporaRoot() {
     const QString given = qEnvironmentVariable("ZORVI_CORPORA");
     return given.isEmpty() ? QStringLiteral(ZORVI_CORPORA) : given;
+}
+
+// The metafiles of the corpora (every .emf and .wmf below emf/ and wmf/), sorted.
+inline QStringList MetafileCorpusFiles() {
+    QStringList files;
+    for (const char* kind : {"emf", "wmf"}) {
+        QDirIterator it(CorporaRoot() + QLatin1Char('/') + QLatin1String(kind), QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.endsWith(QLatin1String(".emf"), Qt::CaseInsensitive) ||
+                path.endsWith(QLatin1String(".wmf"), Qt::CaseInsensitive))
+                files << path;
+        }
+    }
+    files.sort();
+    return files;
 }
 
 // A small file copied from the corpora into the tests' own data, for the tests of a behaviour
