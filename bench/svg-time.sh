@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Median wall time per file of zorvi-render to SVG against LibreOffice's converter
 # (soffice --headless --convert-to svg), one process per file for both, on the same files:
-# the first N (default 50) metafiles of the corpora in name order, every 5th one.
+# the first N (default 50) metafiles of the corpora in name order, every 4th one.
 #   bench/svg-time.sh [ZORVI_RENDER] [CORPORA] [N]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,7 +12,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 profile="file://$out/profile"
 mapfile -t files < <(find "$corpora/emf" "$corpora/wmf" -type f \( -iname '*.emf' -o -iname '*.wmf' \) \
-  ! -path '*corrupted*' ! -path '*vuln-poc*' | LC_ALL=C sort | awk 'NR % 5 == 1' | head -n "$n")
+  ! -path '*corrupted*' ! -path '*vuln-poc*' | LC_ALL=C sort | awk 'NR % 4 == 1' | head -n "$n")
 # LibreOffice's first start sets up its profile: not counted.
 soffice --headless "-env:UserInstallation=$profile" --convert-to svg --outdir "$out/lo" "${files[0]}" >/dev/null 2>&1 || true
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
