@@ -164,11 +164,15 @@ void TMetafile::StretchDraw(QPainter& painter, const QRectF& r) const {
             Limits::kMaxMetafileDrawPixels) {
         double kx = small ? std::max(1.0, width_ / device.width()) : 1;
         double ky = small ? std::max(1.0, height_ / device.height()) : 1;
-        const double area = kx * ky * pixels.width() * pixels.height();
-        if (area > Limits::kMetafileReducedDrawPixels) {
-            const double shrink = std::sqrt(area / Limits::kMetafileReducedDrawPixels);
+        const double budget = std::max(
+            1.0, Limits::kMetafileReducedDrawPixels / (double(pixels.width()) * pixels.height()));
+        if (kx * ky > budget) {
+            const double shrink = std::sqrt(kx * ky / budget);
             kx = std::max(1.0, kx / shrink);
             ky = std::max(1.0, ky / shrink);
+            // A side held at its own size leaves the other what the budget has left.
+            kx = std::max(1.0, std::min(kx, budget / ky));
+            ky = std::max(1.0, std::min(ky, budget / kx));
         }
         const QSize drawn(std::max(pixels.width(), static_cast<int>(pixels.width() * kx)),
                           std::max(pixels.height(), static_cast<int>(pixels.height() * ky)));
