@@ -32,12 +32,12 @@ constexpr int kNatural = 1024;
 constexpr int kSmall = 128;
 constexpr int kUnits = 10240;
 
-// Rows of the small drawing: where the lines run (through the middle of a pixel there, a natural
-// pixel after the middle of one here), and where the bars stand.
+// Rows of the small drawing: where the lines run (through the middle of a natural pixel, just
+// below the middle of the small one), and where the bars stand.
 constexpr int kRedLineRow = 20;
 constexpr int kDarkLineRow = 40;
 constexpr int kBarsTop = 60, kBarsBottom = 100;
-// Bars a small pixel wide, each in the middle of its own pixel column.
+// Bars a small pixel wide, each filling a pixel column, a clear column between two.
 constexpr int kFirstBarColumn = 20, kBars = 8;
 
 // A placeable Windows metafile of kUnits square at 960 units to the inch.
@@ -98,7 +98,7 @@ QByteArray GdiFixture(bool floodFill) {
     const int red = Mid(kRedLineRow * 8 + 4), dark = Mid(kDarkLineRow * 8 + 4);
     w.Rec(0x012d, {0}).Rec(0x0214, {red, 0}).Rec(0x0213, {red, kUnits});
     w.Rec(0x012d, {1}).Rec(0x0214, {dark, 0}).Rec(0x0213, {dark, kUnits});
-    // Each bar 8 natural pixels wide (7 inside the outline, which takes the last one's place).
+    // Each bar 8 natural pixels wide: one small pixel.
     w.Rec(0x012d, {2}).Rec(0x012d, {3});
     for (int i = 0; i < kBars; ++i) {
         const int left = (kFirstBarColumn + 2 * i) * 80;
