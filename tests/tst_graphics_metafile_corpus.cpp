@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "graphics/Exception.h"
+#include "graphics/ScaleDown.h"
 #include "graphics/metafile/TMetafile.h"
 #include "support/Corpora.h"
 #include "tst_graphics_metafile_compare.h"
@@ -195,6 +196,50 @@ class TestMetafileCorpus : public QObject {
             if (s < 0.8) worse << QStringLiteral("%1 (%2)").arg(rel).arg(s);
         }
         QVERIFY2(worse.isEmpty(), qPrintable(worse.join(QStringLiteral(", "))));
+    }
+
+    // Drawn into a 128-pixel thumbnail, every real file is close to its natural drawing reduced
+    // to that size, except the files listed; among them the file whose frame and bars once came
+    // out black.
+    void thumbnailsAreTheNaturalDrawingReduced() {
+        static const QStringList kKnownFar = {
+            // lines in exclusive-or and mask raster operations over each other: such lines do
+            // not fade, and drawn small they cover what a reduction leaves light
+            QStringLiteral("emf/libemf2svg/emf/test-173.emf"),
+            QStringLiteral("emf/libemf2svg/emf/test-175.emf"),
+            QStringLiteral("emf/libemf2svg/emf/test-176.emf"),
+            QStringLiteral("emf/libemf2svg/emf/test-177.emf")};
+        const QString hairlines = QStringLiteral("wmf/libuemf/test_libuemf_ref.wmf");
+        int compared = 0;
+        bool hairlinesCompared = false;
+        QStringList far;
+        for (const QString& path : CorpusFiles()) {
+            const QString rel = Relative(path);
+            if (Malformed(rel)) continue;
+            auto m = Load(path);
+            if (!m) continue;
+            const QSize natural(m->Width(), m->Height());
+            const QSize small = natural.scaled(128, 128, Qt::KeepAspectRatio).expandedTo({1, 1});
+            if (small.width() >= natural.width() ||
+                static_cast<qint64>(natural.width()) * natural.height() > 4096 * 4096)
+                continue;
+            const QImage reduced = ScaleDown(Draw(*m, natural), small);
+            const double score = metafile_compare::CloseScore(reduced, Draw(*m, small));
+            ++compared;
+            if (rel == hairlines) {
+                hairlinesCompared = true;
+                qInfo("%s at 128 pixels: %.3f", qPrintable(rel), score);
+            }
+            if (score < 0.8) far << QStringLiteral("%1 (%2)").arg(rel).arg(score, 0, 'f', 3);
+        }
+        QStringList farNames;
+        for (const QString& f : far) {
+            qInfo("  far: %s", qPrintable(f));
+            farNames << f.section(QLatin1Char(' '), 0, 0);
+        }
+        QVERIFY(compared > 150);
+        QVERIFY(hairlinesCompared);
+        QCOMPARE(farNames, kKnownFar);
     }
 
     // The natural size is LibreOffice's within a pixel each way. Its renderings are capped at

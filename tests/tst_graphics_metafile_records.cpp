@@ -1302,8 +1302,9 @@ class TestMetafileRecords : public QObject {
                                  << "80,80=#ff0000 30,30=#ffffff 10,30=#000000";
         QTest::newRow("NOT") << picture({{rop2, {6}}, {ext, around}}) << size
                              << "80,80=#000000 30,30=#ffffff 10,30=#000000";
-        // A border a tenth of a pixel wide: the picture is drawn with hard edges, where every
-        // line takes at least a pixel, so that the fill stays inside it.
+        // A border a tenth of a pixel wide: the picture is drawn with hard edges at its natural
+        // size, where every line takes at least a pixel, so that the fill stays inside it; reduced,
+        // the border's pixel is a tenth black.
         QTest::newRow("a border thinner than a pixel, drawn small")
             << Wmf()
                    .Rec(0x02fa, {0, 1, 0}, Rgb(0, 0, 0))
@@ -1313,7 +1314,7 @@ class TestMetafileRecords : public QObject {
                    .Rec(0x012d, {1})
                    .Rec(ext, {0, 0, 0, 300, 300})
                    .Placeable(0, 0, 1000, 1000, 96)
-            << size << "30,30=#ff0000 58,58=#ff0000 80,80=#ffffff 5,5=#ffffff 10,30=#000000";
+            << size << "30,30=#ff0000 58,58=#ff0000 80,80=#ffffff 5,5=#ffffff 10,30=#e50000";
         QTest::newRow("EMF ExtFloodFill")
             << Emf()
                    .Ints(43, {10, 10, 60, 40})

@@ -59,6 +59,8 @@ inline constexpr uint32_t kMaxMetafileObjects = 65'535;
 inline constexpr uint32_t kMaxMetafileSaveDepth = 1024;
 inline constexpr uint64_t kMaxMetafilePoints = 16'000'000;
 inline constexpr uint64_t kMaxMetafileDrawPixels = uint64_t{1} << 26;
+// A metafile that flood-fills, drawn small, is drawn at up to this many pixels and reduced.
+inline constexpr double kMetafileReducedDrawPixels = 1 << 20;
 // Processor time that drawing a metafile's rendition may take, in milliseconds; one that takes
 // longer is a damaged picture (it would stall every view that draws it).
 inline constexpr int kMetafileDrawBudgetMs = 1000;

@@ -186,6 +186,17 @@ void PainterSink::StrokePath(const QPainterPath& path, const SinkPen& pen) {
     painter_.setBrush(Qt::NoBrush);
     if ((path.elementCount() > kMaxAntialiasedFillElements && !p.isCosmetic()) || hard)
         painter_.setRenderHint(QPainter::Antialiasing, false);
+    // A pixel-wide line stays a whole pixel at any size, while the raster engine fades a thinner
+    // one by its width. In a picture drawn smaller than its natural size, the pixel-wide line
+    // covers the share of a pixel that its width there (at least that one pixel) covers once
+    // scaled down, as thinner lines do. Flood fills need their borders whole, and raster
+    // operations cannot be faded.
+    if (p.isCosmetic() && naturalScale_ < 1 && !hardEdges_ &&
+        painter_.compositionMode() == QPainter::CompositionMode_SourceOver &&
+        painter_.paintEngine() && painter_.paintEngine()->type() == QPaintEngine::Raster) {
+        const double drawn = std::max(pen.width > 0 ? pen.width * scale : 0.0, naturalScale_);
+        if (drawn < 1) painter_.setOpacity(drawn);
+    }
     painter_.drawPath(path);
     ResetState();
 }

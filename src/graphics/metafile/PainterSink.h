@@ -28,6 +28,10 @@ class PainterSink : public MetafileSink {
                    const SinkBrush& brush) override;
     // Whether FloodFill can read the pixels of what the painter draws into.
     static bool HoldsPixels(const QPainter& painter);
+    // The drawing's size against the picture's natural size (below 1: drawn small). A line a
+    // pixel wide at the natural size then covers no more than that pixel scaled down, so that
+    // the small drawing looks like the natural one reduced, not like a web of one-pixel lines.
+    void SetNaturalScale(double scale) { naturalScale_ = scale; }
 
   private:
     bool ApplyRop(SinkRop rop, QColor& color);
@@ -45,6 +49,7 @@ class PainterSink : public MetafileSink {
     QTransform outerTransform_;
     std::optional<QPainterPath> outerClip_;
     std::optional<QPainterPath> clip_;
+    double naturalScale_ = 1;
     bool hardEdges_ = false;
     bool begun_ = false;
 };

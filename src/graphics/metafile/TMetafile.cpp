@@ -1,6 +1,7 @@
 #include "TMetafile.h"
 
 #include <QPainter>
+#include <cmath>
 #include <ctime>
 
 #include "../Background.h"
@@ -9,6 +10,7 @@
 #include "../Exception.h"
 #include "../FileIO.h"
 #include "../Limits.h"
+#include "../ScaleDown.h"
 #include "EmfReader.h"
 #include "MetafileSvg.h"
 #include "PainterSink.h"
@@ -125,37 +127,70 @@ QImage TMetafile::DecodeFull() const {
     return Render(QSize(width_, height_), Qt::white);
 }
 
+namespace {
+
+// The size that the natural drawing would have on a device rectangle (1: natural, below: small),
+// one figure for both axes.
+double NaturalScale(const QRectF& device, int width, int height) {
+    return std::sqrt(device.width() / width * device.height() / height);
+}
+
+}  // namespace
+
 void TMetafile::StretchDraw(QPainter& painter, const QRectF& r) const {
     if (r.isEmpty()) return;
+    const QRectF device = painter.worldTransform().mapRect(r);
     if (!floodFills_) {
         PainterSink sink(painter, r);
+        sink.SetNaturalScale(NaturalScale(device, width_, height_));
         Play(sink);
         return;
     }
     // Flood fills stop at the colour of borders drawn before them: the picture is drawn with hard
     // edges, as the format's own devices draw, so that no border is mixed with what lies beside
     // it and none thinner than a pixel vanishes.
-    if (PainterSink::HoldsPixels(painter)) {
+    const bool small = device.width() < width_ || device.height() < height_;
+    if (PainterSink::HoldsPixels(painter) && !small) {
         PainterSink sink(painter, r, PainterSink::Edges::Hard);
         Play(sink);
         return;
     }
     // A device whose pixels cannot be read (a window) gets the picture drawn on white in an
-    // image of its own.
-    const QRectF device = painter.worldTransform().mapRect(r);
+    // image of its own. Drawn small, whole borders a pixel wide would cover what they bound:
+    // the picture is drawn nearer its natural size and reduced.
     const QRect pixels = device.toAlignedRect();
     if (!painter.worldTransform().isRotating() && !pixels.isEmpty() &&
         static_cast<uint64_t>(pixels.width()) * static_cast<uint64_t>(pixels.height()) <=
             Limits::kMaxMetafileDrawPixels) {
-        QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+        double kx = small ? std::max(1.0, width_ / device.width()) : 1;
+        double ky = small ? std::max(1.0, height_ / device.height()) : 1;
+        const double budget = std::max(
+            1.0, Limits::kMetafileReducedDrawPixels / (double(pixels.width()) * pixels.height()));
+        if (kx * ky > budget) {
+            const double shrink = std::sqrt(kx * ky / budget);
+            kx = std::max(1.0, kx / shrink);
+            ky = std::max(1.0, ky / shrink);
+            // A side held at its own size leaves the other what the budget has left.
+            kx = std::max(1.0, std::min(kx, budget / ky));
+            ky = std::max(1.0, std::min(ky, budget / kx));
+        }
+        const QSize drawn(std::max(pixels.width(), static_cast<int>(pixels.width() * kx)),
+                          std::max(pixels.height(), static_cast<int>(pixels.height() * ky)));
+        kx = static_cast<double>(drawn.width()) / pixels.width();
+        ky = static_cast<double>(drawn.height()) / pixels.height();
+        QImage image(drawn, QImage::Format_ARGB32_Premultiplied);
         if (!image.isNull()) {
             image.fill(Qt::white);
             {
                 QPainter offscreen(&image);
-                PainterSink sink(offscreen, device.translated(-pixels.topLeft()),
+                const QRectF target = device.translated(-pixels.topLeft());
+                PainterSink sink(offscreen,
+                                 QRectF(target.x() * kx, target.y() * ky, target.width() * kx,
+                                        target.height() * ky),
                                  PainterSink::Edges::Hard);
                 Play(sink);
             }
+            if (drawn != pixels.size()) image = ScaleDown(image, pixels.size());
             painter.save();
             painter.resetTransform();
             painter.drawImage(pixels.topLeft(), image);
