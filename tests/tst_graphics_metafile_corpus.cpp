@@ -213,7 +213,7 @@ class TestMetafileCorpus : public QObject {
         int compared = 0;
         bool hairlinesCompared = false;
         QStringList far;
-        for (const QString& path : CorpusFiles()) {
+        for (const QString& path : MetafileCorpusFiles()) {
             const QString rel = Relative(path);
             if (Malformed(rel)) continue;
             auto m = Load(path);

@@ -9,22 +9,9 @@
 
 #include "graphics/ScaleDown.h"
 #include "graphics/metafile/TMetafile.h"
+#include "support/LittleEndian.h"
 
 namespace {
-
-void Put16(QByteArray& b, int v) {
-    b.append(static_cast<char>(v & 0xff));
-    b.append(static_cast<char>((v >> 8) & 0xff));
-}
-void Put32(QByteArray& b, int64_t v) {
-    Put16(b, static_cast<int>(v & 0xffff));
-    Put16(b, static_cast<int>((v >> 16) & 0xffff));
-}
-void PutF(QByteArray& b, float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    Put32(b, u);
-}
 
 // The pictures are 1024 pixels square at their natural size, eight times the 128 of a
 // thumbnail: a logical unit is a tenth of a natural pixel.
