@@ -7,6 +7,7 @@
 #include "../Exception.h"
 #include "EmbeddedPicture.h"
 #include "EmfPlusRecordType.h"
+#include "WmfRecordType.h"
 
 namespace emfplus {
 
@@ -495,11 +496,11 @@ PlusImage ReadImage(ByteReader r) {
     r.U32();  // version
     const uint32_t type = r.U32();
     PlusImage image;
-    if (type == 1) {  // bitmap
+    if (type == ImageDataTypeBitmap) {
         const int32_t width = r.I32(), height = r.I32(), stride = r.I32();
         const uint32_t format = r.U32();
         const uint32_t kind = r.U32();
-        if (kind == 1) {
+        if (kind == BitmapDataTypeCompressed) {
             image.bitmap = DecodeEmbeddedPicture(r.From(r.Pos()));
         } else {
             if (width <= 0 || height <= 0) throw EInvalidGraphic("empty bitmap");
@@ -507,7 +508,7 @@ PlusImage ReadImage(ByteReader r) {
             image.bitmap = ReadPixels(r, width, height, stride, format);
         }
         image.size = image.bitmap.size();
-    } else if (type == 2) {             // metafile
+    } else if (type == ImageDataTypeMetafile) {
         const uint32_t kind = r.U32();  // the readers tell the kinds apart by content
         const uint32_t size = r.U32();
         const ByteReader data = r.Sub(r.Pos(), size);
@@ -515,14 +516,15 @@ PlusImage ReadImage(ByteReader r) {
                                     static_cast<qsizetype>(data.Size()));
         // GDI+ pads the 22-byte placeable header to 24 bytes: the metafile header then starts
         // two bytes late.
-        constexpr uint32_t kWmfPlaceable = 2;
         constexpr int kPlaceableSize = 22;
+        // A memory metafile's header: its type and its size in words, little-endian.
         auto headerAt = [&](int at) {
-            return image.metafile.size() >= at + 4 && image.metafile[at] == 1 &&
-                   image.metafile[at + 1] == 0 && image.metafile[at + 2] == 9 &&
+            return image.metafile.size() >= at + 4 && image.metafile[at] == wmr::MemoryMetafile &&
+                   image.metafile[at + 1] == 0 && image.metafile[at + 2] == wmr::kHeaderWords &&
                    image.metafile[at + 3] == 0;
         };
-        if (kind == kWmfPlaceable && !headerAt(kPlaceableSize) && headerAt(kPlaceableSize + 2))
+        if (kind == MetafileDataTypeWmfPlaceable && !headerAt(kPlaceableSize) &&
+            headerAt(kPlaceableSize + 2))
             image.metafile.remove(kPlaceableSize, 2);
     } else {
         throw EInvalidGraphic("unknown image kind");
@@ -562,7 +564,7 @@ PlusImageAttributes ReadImageAttributes(ByteReader r) {
     r.U32();
     PlusImageAttributes a;
     a.wrap = r.U32();
-    if (a.wrap > PlusImageAttributes::Clamp) a.wrap = PlusImageAttributes::Clamp;
+    if (a.wrap > WrapModeClamp) a.wrap = WrapModeClamp;
     a.clamp = ReadArgb(r);
     return a;
 }

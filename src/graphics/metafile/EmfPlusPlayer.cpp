@@ -24,16 +24,6 @@ using namespace emfplus;
 
 namespace {
 
-// Record flags.
-constexpr uint16_t kColorBrush = 0x8000;   // S: the brush field holds a colour
-constexpr uint16_t kCompressed = 0x4000;   // C: 16-bit integer coordinates
-constexpr uint16_t kAppend = 0x2000;       // A: the matrix applies after the world transform
-constexpr uint16_t kClosedLines = 0x2000;  // L: DrawLines closes the figure
-constexpr uint16_t kWinding = 0x2000;      // W: FillClosedCurve fills by winding
-constexpr uint16_t kRelative = 0x0800;     // P: relative point offsets
-constexpr uint16_t kContinued = 0x8000;    // Object: more of it in the next record
-// Driver string options.
-constexpr uint32_t kCmapLookup = 0x1, kRealizedAdvance = 0x4;
 // How deep metafiles may hold metafiles, and how often one file may play those it holds (each
 // play has its own budget).
 constexpr int kMaxNesting = 2;
@@ -104,27 +94,28 @@ QPainterPath Curve(const QPolygonF& p, double tension, bool closed, qsizetype of
 
 Qt::BrushStyle HatchPattern(uint32_t style) {
     switch (style) {
-        case 0:
+        case HatchStyleHorizontal:
             return Qt::HorPattern;
-        case 1:
+        case HatchStyleVertical:
             return Qt::VerPattern;
-        case 2:
+        case HatchStyleForwardDiagonal:
             return Qt::FDiagPattern;
-        case 3:
+        case HatchStyleBackwardDiagonal:
             return Qt::BDiagPattern;
-        case 4:
+        case HatchStyleLargeGrid:
             return Qt::CrossPattern;
-        case 5:
+        case HatchStyleDiagonalCross:
             return Qt::DiagCrossPattern;
         default:
             break;
     }
-    // The percentage styles (6 to 17: 5 % to 90 %) by their density; the rest as a middle one.
+    // The percentage styles (5 % to 90 %) by their density; the rest as a middle one.
     static const Qt::BrushStyle kPercent[] = {
         Qt::Dense7Pattern, Qt::Dense7Pattern, Qt::Dense6Pattern, Qt::Dense6Pattern,
         Qt::Dense5Pattern, Qt::Dense5Pattern, Qt::Dense4Pattern, Qt::Dense3Pattern,
         Qt::Dense3Pattern, Qt::Dense2Pattern, Qt::Dense2Pattern, Qt::Dense1Pattern};
-    if (style >= 6 && style <= 17) return kPercent[style - 6];
+    if (style >= HatchStyle05Percent && style <= HatchStyle90Percent)
+        return kPercent[style - HatchStyle05Percent];
     return Qt::Dense4Pattern;
 }
 
@@ -135,10 +126,10 @@ QColor Mix(const QColor& a, const QColor& b) {
 
 QGradient::Spread Spread(int wrap) {
     switch (wrap) {
-        case 1:
-        case 3:
+        case WrapModeTileFlipX:
+        case WrapModeTileFlipXY:
             return QGradient::ReflectSpread;
-        case 4:
+        case WrapModeClamp:
             return QGradient::PadSpread;
         default:
             return QGradient::RepeatSpread;
@@ -162,17 +153,17 @@ QImage WrapImage(const QImage& image, const QRect& area, const PlusImageAttribut
     if (out.isNull()) return {};
     QPainter p(&out);
     p.translate(-area.topLeft());
-    if (attributes.wrap == PlusImageAttributes::Clamp) {
+    if (attributes.wrap == WrapModeClamp) {
         out.fill(attributes.clamp);
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.drawImage(0, 0, image);
         return out;
     }
     // One tile holds the image and, for the flipping modes, its mirror images beside and below.
-    const bool flipX = attributes.wrap == PlusImageAttributes::TileFlipX ||
-                       attributes.wrap == PlusImageAttributes::TileFlipXY;
-    const bool flipY = attributes.wrap == PlusImageAttributes::TileFlipY ||
-                       attributes.wrap == PlusImageAttributes::TileFlipXY;
+    const bool flipX =
+        attributes.wrap == WrapModeTileFlipX || attributes.wrap == WrapModeTileFlipXY;
+    const bool flipY =
+        attributes.wrap == WrapModeTileFlipY || attributes.wrap == WrapModeTileFlipXY;
     const int w = image.width(), h = image.height();
     QImage tile(w * (flipX ? 2 : 1), h * (flipY ? 2 : 1), QImage::Format_ARGB32_Premultiplied);
     if (tile.isNull()) return {};
@@ -189,8 +180,6 @@ QImage WrapImage(const QImage& image, const QRect& area, const PlusImageAttribut
     return out;
 }
 
-// String format flags.
-constexpr uint32_t kRightToLeft = 0x0001, kNoWrap = 0x1000, kLineLimit = 0x2000, kNoClip = 0x4000;
 // A string laid out in more lines than this shows the first ones.
 constexpr int kMaxLines = 10000;
 
@@ -227,18 +216,17 @@ QStringList LayoutLines(const QString& text, const QFont& font, double em, doubl
 }
 
 // Line caps: the plain ones that Qt draws, the shapes GDI+ draws for the others.
-constexpr int kCapFlat = 0, kCapSquare = 1, kCapRound = 2, kCapTriangle = 3, kCapNoAnchor = 0x10,
-              kCapSquareAnchor = 0x11, kCapRoundAnchor = 0x12, kCapDiamondAnchor = 0x13,
-              kCapArrowAnchor = 0x14, kCapCustom = 0xff;
 // Paths longer than this get plain caps and plain compound lines: each takes path operations.
 constexpr int kMaxCappedElements = 4000;
 
 bool IsPlainCap(int cap) {
-    return cap == kCapFlat || cap == kCapSquare || cap == kCapRound;
+    return cap == LineCapTypeFlat || cap == LineCapTypeSquare || cap == LineCapTypeRound;
 }
 
 Qt::PenCapStyle ToQtCap(int cap) {
-    return cap == kCapSquare ? Qt::SquareCap : cap == kCapRound ? Qt::RoundCap : Qt::FlatCap;
+    return cap == LineCapTypeSquare  ? Qt::SquareCap
+           : cap == LineCapTypeRound ? Qt::RoundCap
+                                     : Qt::FlatCap;
 }
 
 // The shape of a cap, in pen widths as custom caps are, or none for the plain caps. The anchors
@@ -246,26 +234,26 @@ Qt::PenCapStyle ToQtCap(int cap) {
 std::optional<PlusLineCap> CapShape(int cap, const std::optional<PlusLineCap>& custom) {
     PlusLineCap shape;
     switch (cap) {
-        case kCapTriangle:
+        case LineCapTypeTriangle:
             shape.fill.addPolygon(QPolygonF{QPointF(-0.5, 0), QPointF(0, 0.5), QPointF(0.5, 0)});
             break;
-        case kCapSquareAnchor:
+        case LineCapTypeSquareAnchor:
             shape.fill.addRect(QRectF(-1, -1, 2, 2));
             break;
-        case kCapRoundAnchor:
+        case LineCapTypeRoundAnchor:
             shape.fill.addEllipse(QRectF(-1, -1, 2, 2));
             break;
-        case kCapDiamondAnchor:
+        case LineCapTypeDiamondAnchor:
             shape.fill.addPolygon(
                 QPolygonF{QPointF(0, -1), QPointF(1, 0), QPointF(0, 1), QPointF(-1, 0)});
             break;
-        case kCapArrowAnchor:
+        case LineCapTypeArrowAnchor:
             shape.fill.addPolygon(QPolygonF{QPointF(-1, -2), QPointF(0, 0), QPointF(1, -2)});
             shape.inset = 2;
             break;
-        case kCapCustom:
+        case LineCapTypeCustom:
             return custom;
-        case kCapNoAnchor:
+        case LineCapTypeNoAnchor:
         default:
             return std::nullopt;
     }
@@ -463,10 +451,10 @@ QTransform EmfPlusPlayer::DeviceTransform() const {
 // ---- objects ----
 
 void EmfPlusPlayer::DefineObject(uint16_t flags, ByteReader data) {
-    const uint32_t id = flags & 0xff;
-    const uint32_t type = (flags >> 8) & 0x7f;
+    const uint32_t id = flags & FlagObjectId;
+    const uint32_t type = ObjectTypeOf(flags);
     if (id >= objects_.size()) return;
-    if (flags & kContinued) {
+    if (flags & FlagContinued) {
         const uint32_t total = data.U32();
         const ByteReader part = data.From(data.Pos());
         if (!pending_ || pending_->id != id || pending_->type != type) {
@@ -635,13 +623,15 @@ bool EmfPlusPlayer::Pen(uint32_t id, SinkPen& out) const {
     if (!std::isfinite(width)) return false;
     // Lines thinner than a pixel are drawn a pixel wide.
     out.width = p.width <= 0 ? 0 : std::clamp(width, 1.0, 1e6);
-    out.join = p.join == 1 ? Qt::BevelJoin : p.join == 2 ? Qt::RoundJoin : Qt::MiterJoin;
+    out.join = p.join == LineJoinTypeBevel   ? Qt::BevelJoin
+               : p.join == LineJoinTypeRound ? Qt::RoundJoin
+                                             : Qt::MiterJoin;
     out.miterLimit = p.miterLimit;
     static const QVector<qreal> kDashes[] = {{3, 1}, {1, 1}, {3, 1, 1, 1}, {3, 1, 1, 1, 1, 1}};
-    if (p.dashStyle >= 1 && p.dashStyle <= 4) {
+    if (p.dashStyle >= LineStyleDash && p.dashStyle <= LineStyleDashDotDot) {
         out.style = Qt::CustomDashLine;
-        out.dashes = kDashes[p.dashStyle - 1];
-    } else if (p.dashStyle == 5 && !p.dashes.isEmpty()) {
+        out.dashes = kDashes[p.dashStyle - LineStyleDash];
+    } else if (p.dashStyle == LineStyleCustom && !p.dashes.isEmpty()) {
         out.style = Qt::CustomDashLine;
         out.dashes = QVector<qreal>(p.dashes.begin(), p.dashes.end());
         if (out.dashes.size() % 2) out.dashes.append(out.dashes.back());
@@ -726,10 +716,10 @@ void EmfPlusPlayer::DrawText(const QString& text, const PlusFont& font, const QC
     st.origin = t.map(at);
     GdiFont g;
     g.face = font.family;
-    g.weight = (font.style & 1) ? 700 : 400;
-    g.italic = font.style & 2;
-    g.underline = font.style & 4;
-    g.strikeOut = font.style & 8;
+    g.weight = (font.style & FontStyleBold) ? 700 : 400;
+    g.italic = font.style & FontStyleItalic;
+    g.underline = font.style & FontStyleUnderline;
+    g.strikeOut = font.style & FontStyleStrikeout;
     g.charset = 1;
     st.font = MakeQFont(g);
     st.face = font.family;
@@ -757,10 +747,10 @@ void EmfPlusPlayer::DrawString(uint16_t flags, ByteReader& r) {
     QString text;
     text.reserve(static_cast<qsizetype>(length));
     for (uint32_t i = 0; i < length; ++i) text.append(QChar(r.U16()));
-    const PlusObject* font = Object(flags & 0xff, ObjectFont);
+    const PlusObject* font = Object(flags & FlagObjectId, ObjectFont);
     if (!font) return;
     SinkBrush brush;
-    if (!Brush(flags & kColorBrush, brushId, brush)) return;
+    if (!Brush(flags & FlagColorBrush, brushId, brush)) return;
     PlusStringFormat format;
     if (const PlusObject* f = Object(formatId, ObjectStringFormat)) format = f->format;
 
@@ -768,7 +758,7 @@ void EmfPlusPlayer::DrawString(uint16_t flags, ByteReader& r) {
     if (font->font.unit != UnitWorld) em *= UnitPixels(font->font.unit) / PageFactor();
     GdiFont g;
     g.face = font->font.family;
-    g.weight = (font->font.style & 1) ? 700 : 400;
+    g.weight = (font->font.style & FontStyleBold) ? 700 : 400;
     QFont q = MakeQFont(g);
     q.setPixelSize(100);
     const QFontMetricsF m(q);
@@ -778,23 +768,26 @@ void EmfPlusPlayer::DrawString(uint16_t flags, ByteReader& r) {
     // GDI+ keeps a sixth of an em clear at either end of a line.
     const double margin = em / 6;
     QStringList lines = LayoutLines(text, q, em, layout.width() - 2 * margin,
-                                    layout.width() > 0 && !(format.flags & kNoWrap));
-    if ((format.flags & kLineLimit) && layout.height() > 0 && lineHeight > 0)
+                                    layout.width() > 0 && !(format.flags & StringFormatNoWrap));
+    if ((format.flags & StringFormatLineLimit) && layout.height() > 0 && lineHeight > 0)
         lines = lines.mid(
             0, static_cast<qsizetype>(std::min(layout.height() / lineHeight, double{kMaxLines})));
     const double block = lines.size() * lineHeight;
     double top = layout.top();
-    if (format.lineAlign == 1) top = layout.center().y() - block / 2;
-    if (format.lineAlign == 2) top = layout.bottom() - block;
+    if (format.lineAlign == StringAlignmentCenter) top = layout.center().y() - block / 2;
+    if (format.lineAlign == StringAlignmentFar) top = layout.bottom() - block;
     // Right to left, the near side is the right one.
     uint32_t align = format.align;
-    if ((format.flags & kRightToLeft) && align != 1) align = 2 - align;
-    const int hAlign = align == 1 ? 2 : align == 2 ? 1 : 0;
-    const double x = align == 1   ? layout.center().x()
-                     : align == 2 ? layout.right() - margin
-                                  : layout.left() + margin;
+    if ((format.flags & StringFormatDirectionRightToLeft) && align != StringAlignmentCenter)
+        align = StringAlignmentFar - align;
+    // The sink's alignments: 0 left, 1 right, 2 centre.
+    const int hAlign = align == StringAlignmentCenter ? 2 : align == StringAlignmentFar ? 1 : 0;
+    const double x = align == StringAlignmentCenter ? layout.center().x()
+                     : align == StringAlignmentFar  ? layout.right() - margin
+                                                    : layout.left() + margin;
     // Text stays inside a layout rectangle unless the format lets it out.
-    const bool clipped = !(format.flags & kNoClip) && layout.width() > 0 && layout.height() > 0;
+    const bool clipped =
+        !(format.flags & StringFormatNoClip) && layout.width() > 0 && layout.height() > 0;
     if (clipped) {
         QPainterPath box;
         box.addRect(layout);
@@ -827,12 +820,13 @@ void EmfPlusPlayer::DrawDriverString(uint16_t flags, ByteReader& r) {
     QTransform matrix;
     if (matrixPresent) matrix = ReadMatrix(r);
     if (count == 0) return;
-    const PlusObject* font = Object(flags & 0xff, ObjectFont);
+    const PlusObject* font = Object(flags & FlagObjectId, ObjectFont);
     if (!font) return;
     SinkBrush brush;
-    if (!Brush(flags & kColorBrush, brushId, brush)) return;
-    if (!(options & kCmapLookup)) {
-        DrawGlyphs(glyphs, positions, matrix, options & kRealizedAdvance, font->font, brush);
+    if (!Brush(flags & FlagColorBrush, brushId, brush)) return;
+    if (!(options & DriverStringOptionsCmapLookup)) {
+        DrawGlyphs(glyphs, positions, matrix, options & DriverStringOptionsRealizedAdvance,
+                   font->font, brush);
         return;
     }
     const QTransform saved = state_.world;
@@ -841,7 +835,7 @@ void EmfPlusPlayer::DrawDriverString(uint16_t flags, ByteReader& r) {
     const QPointF ex = t.map(QPointF(1, 0)) - t.map(QPointF(0, 0));
     const double len = std::hypot(ex.x(), ex.y());
     QVector<double> advances;
-    if (!(options & kRealizedAdvance) && len > 0) {
+    if (!(options & DriverStringOptionsRealizedAdvance) && len > 0) {
         const QPointF dir = ex / len;
         for (uint32_t i = 0; i + 1 < count; ++i) {
             const QPointF d = t.map(matrix.inverted().map(positions[i + 1])) -
@@ -863,8 +857,8 @@ void EmfPlusPlayer::DrawGlyphs(const QVector<quint32>& glyphs, const QPolygonF& 
     if (font.family.isEmpty() || !QFontDatabase::hasFamily(font.family))
         throw EInvalidGraphic("glyph indices of a font that is not here");
     QFont q(font.family);
-    q.setBold(font.style & 1);
-    q.setItalic(font.style & 2);
+    q.setBold(font.style & FontStyleBold);
+    q.setItalic(font.style & FontStyleItalic);
     constexpr int kPixels = 256;
     q.setPixelSize(kPixels);
     const QRawFont raw = QRawFont::fromFont(q);
@@ -1031,10 +1025,10 @@ void EmfPlusPlayer::Restore(uint32_t index) {
 // ---- records ----
 
 void EmfPlusPlayer::PlayRecord(uint16_t type, uint16_t flags, ByteReader r) {
-    const bool compressed = flags & kCompressed;
-    const bool relative = flags & kRelative;
-    const bool isColor = flags & kColorBrush;
-    const uint32_t objectId = flags & 0xff;
+    const bool compressed = flags & FlagCompressed;
+    const bool relative = flags & FlagRelative;
+    const bool isColor = flags & FlagColorBrush;
+    const uint32_t objectId = flags & FlagObjectId;
     switch (type) {
         case emfplus::Header: {
             r.U32();  // version
@@ -1091,7 +1085,7 @@ void EmfPlusPlayer::PlayRecord(uint16_t type, uint16_t flags, ByteReader r) {
             const uint32_t count = r.U32();
             QPainterPath path;
             path.addPolygon(emfplus::ReadPoints(r, count, compressed, relative));
-            if (flags & kClosedLines) path.closeSubpath();
+            if (flags & FlagClosed) path.closeSubpath();
             Stroke(path, objectId);
             break;
         }
@@ -1152,7 +1146,7 @@ void EmfPlusPlayer::PlayRecord(uint16_t type, uint16_t flags, ByteReader r) {
             const uint32_t count = r.U32();
             QPainterPath path =
                 Curve(emfplus::ReadPoints(r, count, compressed, relative), tension, true);
-            path.setFillRule((flags & kWinding) ? Qt::WindingFill : Qt::OddEvenFill);
+            path.setFillRule((flags & FlagWinding) ? Qt::WindingFill : Qt::OddEvenFill);
             Fill(path, isColor, brush);
             break;
         }
@@ -1219,7 +1213,7 @@ void EmfPlusPlayer::PlayRecord(uint16_t type, uint16_t flags, ByteReader r) {
             const uint32_t index = r.U32();
             Save(index, true);
             // The source rectangle, in its own unit, is mapped onto the destination.
-            const double k = UnitPixels(flags & 0xff) / PageFactor();
+            const double k = UnitPixels(flags & FlagObjectId) / PageFactor();
             source = QRectF(source.topLeft() * k, source.size() * k);
             QTransform m;
             if (source.width() != 0 && source.height() != 0) {
@@ -1259,12 +1253,12 @@ void EmfPlusPlayer::PlayRecord(uint16_t type, uint16_t flags, ByteReader r) {
                 m = type == emfplus::TranslateWorldTransform ? QTransform::fromTranslate(a, b)
                                                              : QTransform::fromScale(a, b);
             }
-            state_.world = (flags & kAppend) ? state_.world * m : m * state_.world;
+            state_.world = (flags & FlagAppend) ? state_.world * m : m * state_.world;
             break;
         }
         case emfplus::SetPageTransform: {
             const double scale = r.F32();
-            state_.pageUnit = flags & 0xff;
+            state_.pageUnit = flags & FlagObjectId;
             state_.pageScale = std::isfinite(scale) && scale > 0 ? scale : 1;
             break;
         }
@@ -1275,25 +1269,25 @@ void EmfPlusPlayer::PlayRecord(uint16_t type, uint16_t flags, ByteReader r) {
         case emfplus::SetClipRect: {
             QPainterPath path;
             path.addRect(ReadRectF(r).normalized());
-            SetClip(&path, false, (flags >> 8) & 0xf);
+            SetClip(&path, false, CombineModeOf(flags));
             break;
         }
         case emfplus::SetClipPath:
             if (const PlusObject* o = Object(objectId, ObjectPath))
-                SetClip(&o->path, false, (flags >> 8) & 0xf);
+                SetClip(&o->path, false, CombineModeOf(flags));
             break;
         case emfplus::SetClipRegion:
             if (const PlusObject* o = Object(objectId, ObjectRegion))
-                SetClip(&o->region.path, o->region.infinite, (flags >> 8) & 0xf);
+                SetClip(&o->region.path, o->region.infinite, CombineModeOf(flags));
             break;
         case emfplus::SetAntiAliasMode:
             // The flag says whether to smooth; the mode beside it only says how well.
-            state_.smooth = flags & 0x1;
+            state_.smooth = flags & FlagAntiAlias;
             break;
         case emfplus::SetTextRenderingHint: {
-            constexpr uint16_t kSingleBitPerPixelGridFit = 1, kSingleBitPerPixel = 2;
-            const uint16_t hint = flags & 0xff;
-            state_.smoothText = hint != kSingleBitPerPixelGridFit && hint != kSingleBitPerPixel;
+            const uint16_t hint = flags & FlagObjectId;
+            state_.smoothText = hint != TextRenderingHintSingleBitPerPixelGridFit &&
+                                hint != TextRenderingHintSingleBitPerPixel;
             break;
         }
         case emfplus::OffsetClip: {

@@ -65,7 +65,8 @@ QPainterPath ReadRegion(ByteReader r) {
 QImage ReadBitmap(const ByteReader& rec, uint32_t offBmi, uint32_t cbBmi, uint32_t offBits,
                   uint32_t cbBits, uint32_t usage, bool keepAlpha = false) {
     if (cbBmi == 0) return QImage();
-    return DecodeDib(rec.Sub(offBmi, cbBmi), rec.Sub(offBits, cbBits), usage == 1, keepAlpha);
+    return DecodeDib(rec.Sub(offBmi, cbBmi), rec.Sub(offBits, cbBits),
+                     usage == gdiobj::DibPalColors, keepAlpha);
 }
 
 void PolyRecord(MetafilePlayer& player, uint32_t type, ByteReader& r) {
@@ -294,10 +295,10 @@ void GradientRecord(MetafilePlayer& player, ByteReader& r) {
         r.U16();
         vertex.second = QColor(red >> 8, green >> 8, blue >> 8);
     }
-    const size_t each = mode == 2 ? 12 : 8;
+    const size_t each = mode == emr::GradientFillTriangle ? 12 : 8;
     if (nTri > r.Remaining() / each) throw EInvalidGraphic("gradients beyond the record");
     for (uint32_t i = 0; i < nTri && player.Alive(); ++i) {
-        if (mode == 2) {
+        if (mode == emr::GradientFillTriangle) {
             const uint32_t a = r.U32(), b = r.U32(), c = r.U32();
             if (a >= nVer || b >= nVer || c >= nVer) continue;
             const QColor colors[3] = {v[a].second, v[b].second, v[c].second};
@@ -306,7 +307,7 @@ void GradientRecord(MetafilePlayer& player, ByteReader& r) {
             const uint32_t a = r.U32(), b = r.U32();
             if (a >= nVer || b >= nVer) continue;
             player.GradientRect(QRectF(v[a].first, v[b].first), v[a].second, v[b].second,
-                                mode == 1);
+                                mode == emr::GradientFillRectV);
         }
     }
 }
@@ -500,7 +501,7 @@ void PlayEmfRecord(MetafilePlayer& player, uint32_t type, ByteReader rec) {
             player.LineTo(ReadPoint(r));
             break;
         case emr::SetArcDirection:
-            s.arcClockwise = r.U32() == 2;
+            s.arcClockwise = r.U32() == emr::ArcClockwise;
             break;
         case emr::SetMiterLimit: {
             const uint32_t v = r.U32();

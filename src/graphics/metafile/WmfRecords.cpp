@@ -7,6 +7,7 @@
 #include "ClipMode.h"
 #include "DibImage.h"
 #include "FloodFillMode.h"
+#include "GdiObjectKind.h"
 #include "MetafilePlayer.h"
 #include "RasterOp.h"
 #include "RecordFields.h"
@@ -353,7 +354,7 @@ void PlayWmfRecord(MetafilePlayer& player, uint16_t function, ByteReader r) {
             const int16_t srcH = r.I16(), srcW = r.I16(), ySrc = r.I16(), xSrc = r.I16();
             const int16_t h = r.I16(), w = r.I16();
             const QPointF dest = ReadPointYX(r);
-            const QImage img = DecodePackedDib(r.From(r.Pos()), usage == 1);
+            const QImage img = DecodePackedDib(r.From(r.Pos()), usage == gdiobj::DibPalColors);
             player.Blt(img, FromBottom(img, xSrc, ySrc, srcW, srcH), QRectF(dest, QSizeF(w, h)),
                        rop);
             break;
@@ -364,7 +365,7 @@ void PlayWmfRecord(MetafilePlayer& player, uint16_t function, ByteReader r) {
             r.U16();
             const int16_t ySrc = r.I16(), xSrc = r.I16(), h = r.I16(), w = r.I16();
             const QPointF dest = ReadPointYX(r);
-            const QImage img = DecodePackedDib(r.From(r.Pos()), usage == 1);
+            const QImage img = DecodePackedDib(r.From(r.Pos()), usage == gdiobj::DibPalColors);
             player.Blt(img, FromBottom(img, xSrc, ySrc, w, h), QRectF(dest, QSizeF(w, h)),
                        rop::kSrcCopyCode);
             break;
@@ -385,7 +386,7 @@ void PlayWmfRecord(MetafilePlayer& player, uint16_t function, ByteReader r) {
             r.U16();
             const uint16_t usage = r.U16();
             try {
-                b.pattern = DecodePackedDib(r.From(r.Pos()), usage == 1);
+                b.pattern = DecodePackedDib(r.From(r.Pos()), usage == gdiobj::DibPalColors);
             } catch (const EInvalidGraphic&) {
                 b.style = GdiBrush::Solid;
                 b.color = Qt::black;
