@@ -13,6 +13,7 @@
 
 #include "../Exception.h"
 #include "../Limits.h"
+#include "ClipLimit.h"
 #include "EmfPlusRecordType.h"
 #include "EmfReader.h"
 #include "MetafileFont.h"
@@ -963,7 +964,6 @@ void EmfPlusPlayer::ApplyClip() {
 }
 
 void EmfPlusPlayer::SetClip(const QPainterPath* world, bool infinite, uint32_t mode) {
-    constexpr int kMaxClipElements = 20000;
     QPainterPath d;
     if (world) {
         d = DeviceTransform().map(*world);
@@ -997,12 +997,7 @@ void EmfPlusPlayer::SetClip(const QPainterPath* world, bool infinite, uint32_t m
         default:
             return;
     }
-    if (result && result->elementCount() > kMaxClipElements) {
-        QPainterPath bounds;
-        bounds.addRect(result->boundingRect());
-        result = bounds;
-    }
-    state_.clip = result;
+    state_.clip = BoundedClip(std::move(result));
     ApplyClip();
 }
 
