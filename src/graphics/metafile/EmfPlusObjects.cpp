@@ -235,6 +235,12 @@ QRectF ReadRectF(ByteReader& r) {
     return QRectF(x, y, w, h);
 }
 
+QRectF ReadRect(ByteReader& r, bool compressed) {
+    if (!compressed) return ReadRectF(r);
+    const int16_t x = r.I16(), y = r.I16(), w = r.I16(), h = r.I16();
+    return QRectF(x, y, w, h);
+}
+
 QTransform ReadMatrix(ByteReader& r) {
     double m[6];
     for (double& v : m) v = Finite(r.F32());

@@ -103,6 +103,8 @@ namespace emfplus {
 
 QColor ReadArgb(ByteReader& r);
 QRectF ReadRectF(ByteReader& r);
+// A rectangle as records give it: 16-bit integers (compressed) or floats.
+QRectF ReadRect(ByteReader& r, bool compressed);
 QTransform ReadMatrix(ByteReader& r);
 // count points: 16-bit integers (compressed), relative offsets, or floats.
 QPolygonF ReadPoints(ByteReader& r, uint32_t count, bool compressed, bool relative);
