@@ -37,7 +37,8 @@ constexpr uint32_t kNodeAnd = 1, kNodeUnion = 2, kNodeXor = 3, kNodeExclude = 4,
 // Region trees deeper than this are refused: each level is a boolean operation on paths.
 constexpr int kMaxRegionDepth = 32;
 constexpr int kMaxRegionNodes = 256;
-// Bitmap pixel formats.
+// Bitmap pixel formats, and the flag bit of the indexed ones.
+constexpr uint32_t kFormatIndexed = 0x00010000;
 constexpr uint32_t kFormat1bppIndexed = 0x00030101, kFormat4bppIndexed = 0x00030402,
                    kFormat8bppIndexed = 0x00030803, kFormat16bppRgb555 = 0x00021005,
                    kFormat16bppRgb565 = 0x00021006, kFormat16bppArgb1555 = 0x00061007,
@@ -92,7 +93,7 @@ QVector<std::pair<double, QColor>> ReadBlendFactors(ByteReader& r, const QColor&
 
 QImage ReadPixels(ByteReader& r, int width, int height, int stride, uint32_t format) {
     QVector<QRgb> palette;
-    if (format & 0x00010000) {  // indexed: a palette comes first
+    if (format & kFormatIndexed) {  // a palette comes first
         r.U32();
         const uint32_t count = r.U32();
         if (count > 256 || count > r.Remaining() / 4) throw EInvalidGraphic("bad palette");

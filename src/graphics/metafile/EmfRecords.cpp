@@ -259,8 +259,10 @@ void BltRecord(MetafilePlayer& player, uint32_t type, const ByteReader& rec, Byt
         player.PatBlt(dest, rop);
         return;
     }
-    // AlphaBlend carries its blend function where the others have a raster operation.
-    const bool alpha = type == emr::AlphaBlend && ((rop >> 24) & 1);
+    // AlphaBlend carries its blend function where the others have a raster operation: the
+    // constant alpha in its third byte, AC_SRC_ALPHA (the source's own alpha) in its fourth.
+    constexpr uint32_t kSourceAlpha = 0x01;
+    const bool alpha = type == emr::AlphaBlend && ((rop >> 24) & kSourceAlpha);
     QImage img = ReadBitmap(rec, offBmi, cbBmi, offBits, cbBits, usage, alpha);
     if (img.isNull()) {
         if (type == emr::StretchBlt) player.PatBlt(dest, rop);
