@@ -16,16 +16,18 @@
 
 namespace {
 
-// Every value of a list has a name, and no two share one.
+// The first value of a list without a name of its own, as "value: name"; empty when every value
+// has a name and no two share one.
 template <typename Values, typename NameOf>
-void CheckNames(const Values& values, NameOf nameOf) {
+QByteArray UnnamedValue(const Values& values, NameOf nameOf) {
     QSet<QByteArray> seen;
     for (const auto value : values) {
         const QByteArray name = nameOf(static_cast<uint32_t>(value));
-        QVERIFY2(!name.isEmpty() && name != "?", QByteArray::number(uint32_t(value)).constData());
-        QVERIFY2(!seen.contains(name), name.constData());
+        if (name.isEmpty() || name == "?" || seen.contains(name))
+            return QByteArray::number(static_cast<uint32_t>(value)) + ": " + name;
         seen.insert(name);
     }
+    return {};
 }
 
 }  // namespace
@@ -178,20 +180,20 @@ class TestMetafileNames : public QObject {
 
     // Every value of each list has a name of its own: a value added to a list is named with it.
     void everyValueHasItsOwnName() {
-        CheckNames(emr::kTypeValues, emr::Name);
-        CheckNames(wmr::kTypeValues, wmr::Name);
-        CheckNames(emfplus::kTypeValues, emfplus::Name);
-        CheckNames(emfplus::kObjectTypeValues, emfplus::ObjectName);
-        CheckNames(emfplus::kUnitValues, emfplus::UnitName);
-        CheckNames(emfplus::kBrushTypeValues, emfplus::BrushName);
-        CheckNames(emfplus::kCombineModeValues, emfplus::CombineName);
-        CheckNames(gdiobj::kStockValues, gdiobj::StockName);
-        CheckNames(gdiobj::kPenStyleValues, gdiobj::PenStyleName);
-        CheckNames(gdiobj::kPenFlagValues, gdiobj::PenFlagName);
-        CheckNames(gdiobj::kHatchValues, gdiobj::HatchName);
-        CheckNames(clipmode::kModeValues, clipmode::Name);
-        CheckNames(mapmode::kModeValues, mapmode::Name);
-        CheckNames(mapmode::kWorldModifyValues, mapmode::WorldModifyName);
+        QCOMPARE(UnnamedValue(emr::kTypeValues, emr::Name), QByteArray());
+        QCOMPARE(UnnamedValue(wmr::kTypeValues, wmr::Name), QByteArray());
+        QCOMPARE(UnnamedValue(emfplus::kTypeValues, emfplus::Name), QByteArray());
+        QCOMPARE(UnnamedValue(emfplus::kObjectTypeValues, emfplus::ObjectName), QByteArray());
+        QCOMPARE(UnnamedValue(emfplus::kUnitValues, emfplus::UnitName), QByteArray());
+        QCOMPARE(UnnamedValue(emfplus::kBrushTypeValues, emfplus::BrushName), QByteArray());
+        QCOMPARE(UnnamedValue(emfplus::kCombineModeValues, emfplus::CombineName), QByteArray());
+        QCOMPARE(UnnamedValue(gdiobj::kStockValues, gdiobj::StockName), QByteArray());
+        QCOMPARE(UnnamedValue(gdiobj::kPenStyleValues, gdiobj::PenStyleName), QByteArray());
+        QCOMPARE(UnnamedValue(gdiobj::kPenFlagValues, gdiobj::PenFlagName), QByteArray());
+        QCOMPARE(UnnamedValue(gdiobj::kHatchValues, gdiobj::HatchName), QByteArray());
+        QCOMPARE(UnnamedValue(clipmode::kModeValues, clipmode::Name), QByteArray());
+        QCOMPARE(UnnamedValue(mapmode::kModeValues, mapmode::Name), QByteArray());
+        QCOMPARE(UnnamedValue(mapmode::kWorldModifyValues, mapmode::WorldModifyName), QByteArray());
     }
 };
 
