@@ -4,20 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-// jpeglib.h needs the standard types first.
-#include <jpeglib.h>
-
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <csetjmp>
 #include <functional>
 #include <thread>
 
 #include "graphics/TPicture.h"
+#include "graphics/jpeg/JpegSession.h"
 
 namespace {
 
@@ -47,62 +43,30 @@ std::vector<unsigned char> ReadAll(const std::string& path) {
     return data;
 }
 
-struct ErrorMgr {
-    jpeg_error_mgr pub;
-    jmp_buf jump;
-};
-
-void OnError(j_common_ptr cinfo) {
-    longjmp(reinterpret_cast<ErrorMgr*>(cinfo->err)->jump, 1);
-}
-void OnMessage(j_common_ptr) {}
-
-// Decodes one JPEG at 1/denom scale into a reused row buffer; returns false on a fatal error.
+// Decodes one JPEG at 1/denom scale (denom 1, 2, 4 or 8) into a reused row buffer, through the
+// program's own libjpeg session; returns false on a fatal error.
 bool DecodeJpeg(const std::vector<unsigned char>& data, int denom,
                 std::vector<unsigned char>& rows) {
-    jpeg_decompress_struct cinfo;
-    ErrorMgr err;
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = OnError;
-    err.pub.output_message = OnMessage;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        return false;
+    JpegSession session{};
+    bool ok = JpegSessionOpen(&session, data.data(), data.size()) &&
+              JpegSessionSetOutput(&session, static_cast<unsigned>(8 / denom), JCS_EXT_BGRX);
+    if (ok) {
+        const size_t stride = size_t{session.cinfo.output_width} * 4;
+        const size_t need = stride * session.cinfo.output_height;
+        if (rows.size() < need) rows.resize(need);
+        ok = JpegSessionRead(&session, rows.data(), stride);
     }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.scale_num = 1;
-    cinfo.scale_denom = static_cast<unsigned>(denom);
-    cinfo.out_color_space = JCS_EXT_BGRX;
-    jpeg_start_decompress(&cinfo);
-    const size_t stride = size_t{cinfo.output_width} * 4;
-    if (rows.size() < stride * cinfo.output_height) rows.resize(stride * cinfo.output_height);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = rows.data() + stride * cinfo.output_scanline;
-        jpeg_read_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    return true;
+    JpegSessionClose(&session);
+    return ok;
 }
 
 void ProbeSize(const std::vector<unsigned char>& data, int* w, int* h) {
-    jpeg_decompress_struct cinfo;
-    ErrorMgr err;
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = OnError;
-    err.pub.output_message = OnMessage;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        return;
+    JpegSession session{};
+    if (JpegSessionOpen(&session, data.data(), data.size())) {
+        *w = static_cast<int>(session.cinfo.image_width);
+        *h = static_cast<int>(session.cinfo.image_height);
     }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
-    jpeg_read_header(&cinfo, TRUE);
-    *w = static_cast<int>(cinfo.image_width);
-    *h = static_cast<int>(cinfo.image_height);
-    jpeg_destroy_decompress(&cinfo);
+    JpegSessionClose(&session);
 }
 
 // The pixel offset, size and row stride of a 24-bit bottom-up BMP whose rows all fit in data.

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-// What the machine itself can do on a folder's files, measured with libjpeg-turbo directly (no
-// code of ours), so that the program's figures can be given as ratios that hold on a noisy
-// machine.
+// What the machine itself can do on a folder's files, measured with the bare libjpeg-turbo decode
+// (through the program's JpegSession, nothing around it), so that the program's figures can be
+// given as ratios that hold on a noisy machine.
 struct MachineLimits {
     double readSeconds = 0;          // reading every file (page cache warm)
     double reducedOneThread = 0;     // JPEG: decode sum at the reduced scale, one thread

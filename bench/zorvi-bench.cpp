@@ -286,7 +286,7 @@ int main(int argc, char** argv) {
     const MachineLimits& l0 = all.front();
     const std::string kind = FolderKind(files);
     const bool jpeg = kind == "jpeg";
-    std::printf("\nmachine limits (libjpeg-turbo or a plain BMP conversion, no code of ours)\n");
+    std::printf("\nmachine limits (the bare libjpeg-turbo decode or a plain BMP conversion)\n");
     std::printf("  %-44s %9.1f MB\n", "bytes", static_cast<double>(l0.totalBytes) / 1e6);
     std::printf("  %-44s %9.4f s\n", "read files", med(&MachineLimits::readSeconds));
     if (jpeg) {

@@ -3,18 +3,7 @@
 namespace clipmode {
 
 const char* Name(uint32_t value) {
-    switch (value) {
-        case And:
-            return "And";
-        case Or:
-            return "Or";
-        case Xor:
-            return "Xor";
-        case Diff:
-            return "Diff";
-        case Copy:
-            return "Copy";
-    }
+    switch (value) { ZORVI_CLIPMODE_MODE(ZORVI_ENUM_NAME) }
     return "?";
 }
 

@@ -9,27 +9,12 @@
 #include "../Limits.h"
 #include "EmbeddedPicture.h"
 
+using namespace dib;
+
 namespace {
 
-// Header sizes: the core header, the info header, and the info header with its colour masks
-// (three, or four with alpha) inside it.
-constexpr uint32_t kCoreHeaderSize = 12;
-constexpr uint32_t kInfoHeaderSize = 40;
-constexpr uint32_t kInfoHeaderWithMasks = 52;
-constexpr uint32_t kInfoHeaderWithAlphaMask = 56;
 // Larger headers than any version has are not bitmap headers.
 constexpr uint32_t kLargestHeaderSize = 1024;
-
-// The compression field of the info header.
-enum Compression : uint32_t {
-    Rgb = 0,
-    Rle8 = 1,
-    Rle4 = 2,
-    BitFields = 3,
-    Jpeg = 4,
-    Png = 5,
-    AlphaBitFields = 6,
-};
 
 // What follows a zero count in the run-length codings.
 enum RleEscape : uint8_t {
@@ -189,7 +174,7 @@ QImage DecodeDib(ByteReader info, ByteReader bits, bool paletteIndices, bool kee
             std::copy_n(idx.data() + static_cast<size_t>(y) * w, w, img.scanLine(ht - 1 - y));
         return img;
     }
-    if (h.compression != 0 && h.compression != 3 && h.compression != 6)
+    if (h.compression != Rgb && h.compression != BitFields && h.compression != AlphaBitFields)
         throw EInvalidGraphic("unknown bitmap compression");
 
     const uint16_t bpp = h.bpp;

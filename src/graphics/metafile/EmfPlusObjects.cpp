@@ -7,6 +7,7 @@
 #include "../Exception.h"
 #include "EmbeddedPicture.h"
 #include "EmfPlusRecordType.h"
+#include "WmfRecordType.h"
 
 namespace emfplus {
 
@@ -36,7 +37,8 @@ constexpr uint32_t kNodeAnd = 1, kNodeUnion = 2, kNodeXor = 3, kNodeExclude = 4,
 // Region trees deeper than this are refused: each level is a boolean operation on paths.
 constexpr int kMaxRegionDepth = 32;
 constexpr int kMaxRegionNodes = 256;
-// Bitmap pixel formats.
+// Bitmap pixel formats, and the flag bit of the indexed ones.
+constexpr uint32_t kFormatIndexed = 0x00010000;
 constexpr uint32_t kFormat1bppIndexed = 0x00030101, kFormat4bppIndexed = 0x00030402,
                    kFormat8bppIndexed = 0x00030803, kFormat16bppRgb555 = 0x00021005,
                    kFormat16bppRgb565 = 0x00021006, kFormat16bppArgb1555 = 0x00061007,
@@ -91,7 +93,7 @@ QVector<std::pair<double, QColor>> ReadBlendFactors(ByteReader& r, const QColor&
 
 QImage ReadPixels(ByteReader& r, int width, int height, int stride, uint32_t format) {
     QVector<QRgb> palette;
-    if (format & 0x00010000) {  // indexed: a palette comes first
+    if (format & kFormatIndexed) {  // a palette comes first
         r.U32();
         const uint32_t count = r.U32();
         if (count > 256 || count > r.Remaining() / 4) throw EInvalidGraphic("bad palette");
@@ -231,6 +233,12 @@ QColor ReadArgb(ByteReader& r) {
 QRectF ReadRectF(ByteReader& r) {
     const double x = Finite(r.F32()), y = Finite(r.F32());
     const double w = Finite(r.F32()), h = Finite(r.F32());
+    return QRectF(x, y, w, h);
+}
+
+QRectF ReadRect(ByteReader& r, bool compressed) {
+    if (!compressed) return ReadRectF(r);
+    const int16_t x = r.I16(), y = r.I16(), w = r.I16(), h = r.I16();
     return QRectF(x, y, w, h);
 }
 
@@ -495,11 +503,11 @@ PlusImage ReadImage(ByteReader r) {
     r.U32();  // version
     const uint32_t type = r.U32();
     PlusImage image;
-    if (type == 1) {  // bitmap
+    if (type == ImageDataTypeBitmap) {
         const int32_t width = r.I32(), height = r.I32(), stride = r.I32();
         const uint32_t format = r.U32();
         const uint32_t kind = r.U32();
-        if (kind == 1) {
+        if (kind == BitmapDataTypeCompressed) {
             image.bitmap = DecodeEmbeddedPicture(r.From(r.Pos()));
         } else {
             if (width <= 0 || height <= 0) throw EInvalidGraphic("empty bitmap");
@@ -507,7 +515,7 @@ PlusImage ReadImage(ByteReader r) {
             image.bitmap = ReadPixels(r, width, height, stride, format);
         }
         image.size = image.bitmap.size();
-    } else if (type == 2) {             // metafile
+    } else if (type == ImageDataTypeMetafile) {
         const uint32_t kind = r.U32();  // the readers tell the kinds apart by content
         const uint32_t size = r.U32();
         const ByteReader data = r.Sub(r.Pos(), size);
@@ -515,14 +523,15 @@ PlusImage ReadImage(ByteReader r) {
                                     static_cast<qsizetype>(data.Size()));
         // GDI+ pads the 22-byte placeable header to 24 bytes: the metafile header then starts
         // two bytes late.
-        constexpr uint32_t kWmfPlaceable = 2;
         constexpr int kPlaceableSize = 22;
+        // A memory metafile's header: its type and its size in words, little-endian.
         auto headerAt = [&](int at) {
-            return image.metafile.size() >= at + 4 && image.metafile[at] == 1 &&
-                   image.metafile[at + 1] == 0 && image.metafile[at + 2] == 9 &&
+            return image.metafile.size() >= at + 4 && image.metafile[at] == wmr::MemoryMetafile &&
+                   image.metafile[at + 1] == 0 && image.metafile[at + 2] == wmr::kHeaderWords &&
                    image.metafile[at + 3] == 0;
         };
-        if (kind == kWmfPlaceable && !headerAt(kPlaceableSize) && headerAt(kPlaceableSize + 2))
+        if (kind == MetafileDataTypeWmfPlaceable && !headerAt(kPlaceableSize) &&
+            headerAt(kPlaceableSize + 2))
             image.metafile.remove(kPlaceableSize, 2);
     } else {
         throw EInvalidGraphic("unknown image kind");
@@ -562,7 +571,7 @@ PlusImageAttributes ReadImageAttributes(ByteReader r) {
     r.U32();
     PlusImageAttributes a;
     a.wrap = r.U32();
-    if (a.wrap > PlusImageAttributes::Clamp) a.wrap = PlusImageAttributes::Clamp;
+    if (a.wrap > WrapModeClamp) a.wrap = WrapModeClamp;
     a.clamp = ReadArgb(r);
     return a;
 }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "../ByteReader.h"
+#include "EmfPlusRecordType.h"
 
 // The objects that EMF+ records define and later records name by their index (0 to 63), as the
 // file describes them (world units). Every parser reads through a bounds-checked reader and
@@ -23,7 +24,7 @@ struct PlusBrush {
     QColor back = Qt::white;   // hatch background; gradients: end or surrounding
     uint32_t hatch = 0;
     QImage texture;
-    int wrap = 0;
+    int wrap = emfplus::WrapModeTile;
     QRectF rect;                               // linear: the gradient's span
     QPointF center;                            // path: where the centre colour sits
     QPainterPath boundary;                     // path: the outline
@@ -58,14 +59,14 @@ struct PlusPen {
 struct PlusFont {
     double emSize = 12;
     uint32_t unit = 0;
-    uint32_t style = 0;  // 1 bold, 2 italic, 4 underline, 8 strike-out
+    uint32_t style = 0;  // FontStyle bits
     QString family;
 };
 
 struct PlusStringFormat {
     uint32_t flags = 0;
-    uint32_t align = 0;      // 0 near, 1 centre, 2 far
-    uint32_t lineAlign = 0;  // the same, across lines
+    uint32_t align = emfplus::StringAlignmentNear;
+    uint32_t lineAlign = emfplus::StringAlignmentNear;  // across lines
 };
 
 // A region: a path in world units; infinite covers everything.
@@ -82,8 +83,7 @@ struct PlusImage {
 
 // How an image is drawn where its source rectangle reaches beyond it.
 struct PlusImageAttributes {
-    enum Wrap { Tile = 0, TileFlipX = 1, TileFlipY = 2, TileFlipXY = 3, Clamp = 4 };
-    uint32_t wrap = Clamp;
+    uint32_t wrap = emfplus::WrapModeClamp;
     QColor clamp = Qt::transparent;  // what lies beyond the image when clamped
 };
 
@@ -103,6 +103,8 @@ namespace emfplus {
 
 QColor ReadArgb(ByteReader& r);
 QRectF ReadRectF(ByteReader& r);
+// A rectangle as records give it: 16-bit integers (compressed) or floats.
+QRectF ReadRect(ByteReader& r, bool compressed);
 QTransform ReadMatrix(ByteReader& r);
 // count points: 16-bit integers (compressed), relative offsets, or floats.
 QPolygonF ReadPoints(ByteReader& r, uint32_t count, bool compressed, bool relative);

@@ -39,6 +39,14 @@ class EmfPlusPlayer {
     };
 
     void PlayRecord(uint16_t type, uint16_t flags, ByteReader data);
+    // The records by what they do; each returns false for a record that is not its own.
+    bool PlayFillRecord(uint16_t type, uint16_t flags, ByteReader& r);
+    bool PlayLineRecord(uint16_t type, uint16_t flags, ByteReader& r);
+    bool PlayTextRecord(uint16_t type, uint16_t flags, ByteReader& r);
+    bool PlayImageRecord(uint16_t type, uint16_t flags, ByteReader& r);
+    bool PlayStateRecord(uint16_t type, uint16_t flags, ByteReader& r);
+    bool PlayTransformRecord(uint16_t type, uint16_t flags, ByteReader& r);
+    bool PlayClipRecord(uint16_t type, uint16_t flags, ByteReader& r);
     void DefineObject(uint16_t flags, ByteReader data);
     void BuildObject(uint32_t id, uint32_t type, ByteReader data);
 

@@ -20,7 +20,7 @@ constexpr uint32_t kEmfPlusIdentifier = 0x2b464d45;  // "EMF+"
 bool EmfReader::LooksLikeEmf(const QByteArray& bytes) {
     if (bytes.size() < 88) return false;
     ByteReader r(bytes);
-    if (r.U32() != 1) return false;
+    if (r.U32() != emr::Header) return false;
     r.Seek(40);
     return r.U32() == kSignature;
 }

@@ -65,7 +65,8 @@ QPainterPath ReadRegion(ByteReader r) {
 QImage ReadBitmap(const ByteReader& rec, uint32_t offBmi, uint32_t cbBmi, uint32_t offBits,
                   uint32_t cbBits, uint32_t usage, bool keepAlpha = false) {
     if (cbBmi == 0) return QImage();
-    return DecodeDib(rec.Sub(offBmi, cbBmi), rec.Sub(offBits, cbBits), usage == 1, keepAlpha);
+    return DecodeDib(rec.Sub(offBmi, cbBmi), rec.Sub(offBits, cbBits),
+                     usage == gdiobj::DibPalColors, keepAlpha);
 }
 
 void PolyRecord(MetafilePlayer& player, uint32_t type, ByteReader& r) {
@@ -258,8 +259,10 @@ void BltRecord(MetafilePlayer& player, uint32_t type, const ByteReader& rec, Byt
         player.PatBlt(dest, rop);
         return;
     }
-    // AlphaBlend carries its blend function where the others have a raster operation.
-    const bool alpha = type == emr::AlphaBlend && ((rop >> 24) & 1);
+    // AlphaBlend carries its blend function where the others have a raster operation: the
+    // constant alpha in its third byte, AC_SRC_ALPHA (the source's own alpha) in its fourth.
+    constexpr uint32_t kSourceAlpha = 0x01;
+    const bool alpha = type == emr::AlphaBlend && ((rop >> 24) & kSourceAlpha);
     QImage img = ReadBitmap(rec, offBmi, cbBmi, offBits, cbBits, usage, alpha);
     if (img.isNull()) {
         if (type == emr::StretchBlt) player.PatBlt(dest, rop);
@@ -294,10 +297,10 @@ void GradientRecord(MetafilePlayer& player, ByteReader& r) {
         r.U16();
         vertex.second = QColor(red >> 8, green >> 8, blue >> 8);
     }
-    const size_t each = mode == 2 ? 12 : 8;
+    const size_t each = mode == emr::GradientFillTriangle ? 12 : 8;
     if (nTri > r.Remaining() / each) throw EInvalidGraphic("gradients beyond the record");
     for (uint32_t i = 0; i < nTri && player.Alive(); ++i) {
-        if (mode == 2) {
+        if (mode == emr::GradientFillTriangle) {
             const uint32_t a = r.U32(), b = r.U32(), c = r.U32();
             if (a >= nVer || b >= nVer || c >= nVer) continue;
             const QColor colors[3] = {v[a].second, v[b].second, v[c].second};
@@ -306,7 +309,7 @@ void GradientRecord(MetafilePlayer& player, ByteReader& r) {
             const uint32_t a = r.U32(), b = r.U32();
             if (a >= nVer || b >= nVer) continue;
             player.GradientRect(QRectF(v[a].first, v[b].first), v[a].second, v[b].second,
-                                mode == 1);
+                                mode == emr::GradientFillRectV);
         }
     }
 }
@@ -338,11 +341,11 @@ void ExtCreatePen(MetafilePlayer& player, const ByteReader& rec, ByteReader& r) 
     player.PutObject(index, std::move(o));
 }
 
-}  // namespace
+// ---- the records by what they do; each returns false for a record not its own ----
 
-void PlayEmfRecord(MetafilePlayer& player, uint32_t type, ByteReader rec) {
-    ByteReader r = rec.From(8);
-    PlayerState& s = player.State();
+// Lines, curves, shapes, regions and pixels drawn.
+bool PlayShapeRecord(MetafilePlayer& player, uint32_t type, const ByteReader& rec, ByteReader& r) {
+    (void)rec;
     switch (type) {
         case emr::PolyBezier:
         case emr::Polygon:
@@ -366,102 +369,8 @@ void PlayEmfRecord(MetafilePlayer& player, uint32_t type, ByteReader rec) {
         case emr::PolyDraw16:
             PolyDrawRecord(player, type, r);
             break;
-        case emr::SetWindowExtEx: {
-            const int32_t cx = r.I32(), cy = r.I32();
-            player.SetWindowExt(QSizeF(cx, cy));
-            break;
-        }
-        case emr::SetWindowOrgEx:
-            player.SetWindowOrg(ReadPoint(r));
-            break;
-        case emr::SetViewportExtEx: {
-            const int32_t cx = r.I32(), cy = r.I32();
-            player.SetViewportExt(QSizeF(cx, cy));
-            break;
-        }
-        case emr::SetViewportOrgEx:
-            player.SetViewportOrg(ReadPoint(r));
-            break;
-        case emr::SetMapMode:
-            player.SetMapMode(static_cast<int>(r.U32()));
-            break;
-        case emr::SetBkMode:
-            s.bkMode = static_cast<int>(r.U32());
-            break;
-        case emr::SetPolyFillMode:
-            s.polyFillMode = static_cast<int>(r.U32());
-            break;
-        case emr::SetRop2:
-            s.rop2 = static_cast<int>(r.U32());
-            break;
-        case emr::SetStretchBltMode:
-            s.stretchMode = static_cast<int>(r.U32());
-            break;
-        case emr::SetTextAlign:
-            s.textAlign = r.U32();
-            break;
-        case emr::SetTextColor:
-            s.textColor = ReadColorRef(r);
-            break;
-        case emr::SetBkColor:
-            s.bkColor = ReadColorRef(r);
-            break;
-        case emr::OffsetClipRgn:
-            player.OffsetClip(ReadPoint(r));
-            break;
         case emr::MoveToEx:
             player.MoveTo(ReadPoint(r));
-            break;
-        case emr::ExcludeClipRect:
-            player.ExcludeClipRect(ReadRect(r));
-            break;
-        case emr::IntersectClipRect:
-            player.IntersectClipRect(ReadRect(r));
-            break;
-        case emr::ScaleViewportExtEx:
-        case emr::ScaleWindowExtEx: {
-            const int32_t xNum = r.I32(), xDen = r.I32(), yNum = r.I32(), yDen = r.I32();
-            if (type == emr::ScaleViewportExtEx)
-                player.ScaleViewportExt(xNum, xDen, yNum, yDen);
-            else
-                player.ScaleWindowExt(xNum, xDen, yNum, yDen);
-            break;
-        }
-        case emr::SaveDC:
-            player.SaveDC();
-            break;
-        case emr::RestoreDC:
-            player.RestoreDC(r.I32());
-            break;
-        case emr::SetWorldTransform:
-            player.SetWorldTransform(ReadXForm(r));
-            break;
-        case emr::ModifyWorldTransform: {
-            const QTransform t = ReadXForm(r);
-            player.ModifyWorldTransform(t, static_cast<int>(r.U32()));
-            break;
-        }
-        case emr::SelectObject:
-            player.SelectObject(r.U32());
-            break;
-        case emr::CreatePen: {
-            const uint32_t index = r.U32();
-            GdiObject o;
-            o.kind = GdiObject::Kind::Pen;
-            o.pen = ReadLogPen(r, true);
-            player.PutObject(index, std::move(o));
-            break;
-        }
-        case emr::CreateBrushIndirect: {
-            const uint32_t index = r.U32();
-            GdiObject o;
-            o.kind = GdiObject::Kind::Brush;
-            o.brush = ReadLogBrush(r, true);
-            player.PutObject(index, std::move(o));
-            break;
-        }
-        case emr::DeleteObject:
-            player.DeleteObject(r.U32());
             break;
         case emr::AngleArc: {
             const QPointF c = ReadPoint(r);
@@ -499,14 +408,34 @@ void PlayEmfRecord(MetafilePlayer& player, uint32_t type, ByteReader rec) {
         case emr::LineTo:
             player.LineTo(ReadPoint(r));
             break;
-        case emr::SetArcDirection:
-            s.arcClockwise = r.U32() == 2;
+        case emr::FillRgn:
+        case emr::FrameRgn:
+        case emr::InvertRgn:
+        case emr::PaintRgn:
+            RegionRecord(player, type, r);
             break;
-        case emr::SetMiterLimit: {
-            const uint32_t v = r.U32();
-            if (v >= 1 && v <= 1000) s.miterLimit = v;
+        case emr::ExtFloodFill: {
+            const QPointF p = ReadPoint(r);
+            const QColor color = ReadColorRef(r);
+            player.FloodFill(p, color, r.U32() == floodfill::Surface);
             break;
         }
+        case emr::SetPixelV: {
+            const QPointF p = ReadPoint(r);
+            player.SetPixel(p, ReadColorRef(r));
+            break;
+        }
+        default:
+            return false;
+    }
+    return true;
+}
+
+// The path: begun, ended, closed, and drawn or changed.
+bool PlayPathRecord(MetafilePlayer& player, uint32_t type, const ByteReader& rec, ByteReader& r) {
+    (void)rec;
+    (void)r;  // no path record has parameters
+    switch (type) {
         case emr::BeginPath:
             player.BeginPath();
             break;
@@ -531,29 +460,36 @@ void PlayEmfRecord(MetafilePlayer& player, uint32_t type, ByteReader rec) {
         case emr::WidenPath:
             player.WidenPath();
             break;
-        case emr::SelectClipPath:
-            player.SelectClipPath(static_cast<int>(r.U32()));
-            break;
         case emr::AbortPath:
             player.AbortPath();
             break;
-        case emr::FillRgn:
-        case emr::FrameRgn:
-        case emr::InvertRgn:
-        case emr::PaintRgn:
-            RegionRecord(player, type, r);
+        default:
+            return false;
+    }
+    return true;
+}
+
+// Text drawn.
+bool PlayTextRecord(MetafilePlayer& player, uint32_t type, const ByteReader& rec, ByteReader& r) {
+    switch (type) {
+        case emr::ExtTextOutA:
+        case emr::ExtTextOutW:
+        case emr::PolyTextOutA:
+        case emr::PolyTextOutW:
+            TextRecord(player, type, rec, r);
             break;
-        case emr::ExtSelectClipRgn: {
-            const uint32_t size = r.U32();
-            const int mode = static_cast<int>(r.U32());
-            if (size == 0) {
-                player.SelectClip(nullptr, mode);
-                break;
-            }
-            const QPainterPath region = ReadRegion(r.Sub(r.Pos(), size));
-            player.SelectClip(&region, mode);
+        case emr::SmallTextOut:
+            SmallTextRecord(player, r);
             break;
-        }
+        default:
+            return false;
+    }
+    return true;
+}
+
+// Bitmaps and gradients drawn.
+bool PlayBitmapRecord(MetafilePlayer& player, uint32_t type, const ByteReader& rec, ByteReader& r) {
+    switch (type) {
         case emr::BitBlt:
         case emr::StretchBlt:
         case emr::AlphaBlend:
@@ -616,6 +552,40 @@ void PlayEmfRecord(MetafilePlayer& player, uint32_t type, ByteReader rec) {
             player.Blt(img, FromBottom(img, xSrc, ySrc, cxSrc, cySrc), dest, rop);
             break;
         }
+        case emr::GradientFill:
+            GradientRecord(player, r);
+            break;
+        default:
+            return false;
+    }
+    return true;
+}
+
+// Pens, brushes, fonts and palettes created, selected and deleted.
+bool PlayObjectRecord(MetafilePlayer& player, uint32_t type, const ByteReader& rec, ByteReader& r) {
+    switch (type) {
+        case emr::SelectObject:
+            player.SelectObject(r.U32());
+            break;
+        case emr::CreatePen: {
+            const uint32_t index = r.U32();
+            GdiObject o;
+            o.kind = GdiObject::Kind::Pen;
+            o.pen = ReadLogPen(r, true);
+            player.PutObject(index, std::move(o));
+            break;
+        }
+        case emr::CreateBrushIndirect: {
+            const uint32_t index = r.U32();
+            GdiObject o;
+            o.kind = GdiObject::Kind::Brush;
+            o.brush = ReadLogBrush(r, true);
+            player.PutObject(index, std::move(o));
+            break;
+        }
+        case emr::DeleteObject:
+            player.DeleteObject(r.U32());
+            break;
         case emr::ExtCreateFontIndirectW: {
             const uint32_t index = r.U32();
             GdiObject o;
@@ -624,15 +594,6 @@ void PlayEmfRecord(MetafilePlayer& player, uint32_t type, ByteReader rec) {
             player.PutObject(index, std::move(o));
             break;
         }
-        case emr::ExtTextOutA:
-        case emr::ExtTextOutW:
-        case emr::PolyTextOutA:
-        case emr::PolyTextOutW:
-            TextRecord(player, type, rec, r);
-            break;
-        case emr::SmallTextOut:
-            SmallTextRecord(player, r);
-            break;
         case emr::CreateMonoBrush:
         case emr::CreateDIBPatternBrushPt: {
             const uint32_t index = r.U32();
@@ -656,20 +617,6 @@ void PlayEmfRecord(MetafilePlayer& player, uint32_t type, ByteReader rec) {
         case emr::ExtCreatePen:
             ExtCreatePen(player, rec, r);
             break;
-        case emr::GradientFill:
-            GradientRecord(player, r);
-            break;
-        case emr::ExtFloodFill: {
-            const QPointF p = ReadPoint(r);
-            const QColor color = ReadColorRef(r);
-            player.FloodFill(p, color, r.U32() == floodfill::Surface);
-            break;
-        }
-        case emr::SetPixelV: {
-            const QPointF p = ReadPoint(r);
-            player.SetPixel(p, ReadColorRef(r));
-            break;
-        }
         case emr::CreatePalette: {  // an object slot, nothing drawn
             const uint32_t index = r.U32();
             GdiObject o;
@@ -678,6 +625,133 @@ void PlayEmfRecord(MetafilePlayer& player, uint32_t type, ByteReader rec) {
             break;
         }
         default:
-            break;  // comments (EMF+ included), palettes, colour management, escapes
+            return false;
     }
+    return true;
+}
+
+// The clip: rectangles, regions and the path combined with it, or moved.
+bool PlayClipRecord(MetafilePlayer& player, uint32_t type, const ByteReader& rec, ByteReader& r) {
+    (void)rec;
+    switch (type) {
+        case emr::OffsetClipRgn:
+            player.OffsetClip(ReadPoint(r));
+            break;
+        case emr::ExcludeClipRect:
+            player.ExcludeClipRect(ReadRect(r));
+            break;
+        case emr::IntersectClipRect:
+            player.IntersectClipRect(ReadRect(r));
+            break;
+        case emr::SelectClipPath:
+            player.SelectClipPath(static_cast<int>(r.U32()));
+            break;
+        case emr::ExtSelectClipRgn: {
+            const uint32_t size = r.U32();
+            const int mode = static_cast<int>(r.U32());
+            if (size == 0) {
+                player.SelectClip(nullptr, mode);
+                break;
+            }
+            const QPainterPath region = ReadRegion(r.Sub(r.Pos(), size));
+            player.SelectClip(&region, mode);
+            break;
+        }
+        default:
+            return false;
+    }
+    return true;
+}
+
+// Mapping, modes, colours, saved states and the world transform.
+bool PlayStateRecord(MetafilePlayer& player, uint32_t type, const ByteReader& rec, ByteReader& r) {
+    (void)rec;
+    PlayerState& s = player.State();
+    switch (type) {
+        case emr::SetWindowExtEx: {
+            const int32_t cx = r.I32(), cy = r.I32();
+            player.SetWindowExt(QSizeF(cx, cy));
+            break;
+        }
+        case emr::SetWindowOrgEx:
+            player.SetWindowOrg(ReadPoint(r));
+            break;
+        case emr::SetViewportExtEx: {
+            const int32_t cx = r.I32(), cy = r.I32();
+            player.SetViewportExt(QSizeF(cx, cy));
+            break;
+        }
+        case emr::SetViewportOrgEx:
+            player.SetViewportOrg(ReadPoint(r));
+            break;
+        case emr::SetMapMode:
+            player.SetMapMode(static_cast<int>(r.U32()));
+            break;
+        case emr::SetBkMode:
+            s.bkMode = static_cast<int>(r.U32());
+            break;
+        case emr::SetPolyFillMode:
+            s.polyFillMode = static_cast<int>(r.U32());
+            break;
+        case emr::SetRop2:
+            s.rop2 = static_cast<int>(r.U32());
+            break;
+        case emr::SetStretchBltMode:
+            s.stretchMode = static_cast<int>(r.U32());
+            break;
+        case emr::SetTextAlign:
+            s.textAlign = r.U32();
+            break;
+        case emr::SetTextColor:
+            s.textColor = ReadColorRef(r);
+            break;
+        case emr::SetBkColor:
+            s.bkColor = ReadColorRef(r);
+            break;
+        case emr::ScaleViewportExtEx:
+        case emr::ScaleWindowExtEx: {
+            const int32_t xNum = r.I32(), xDen = r.I32(), yNum = r.I32(), yDen = r.I32();
+            if (type == emr::ScaleViewportExtEx)
+                player.ScaleViewportExt(xNum, xDen, yNum, yDen);
+            else
+                player.ScaleWindowExt(xNum, xDen, yNum, yDen);
+            break;
+        }
+        case emr::SaveDC:
+            player.SaveDC();
+            break;
+        case emr::RestoreDC:
+            player.RestoreDC(r.I32());
+            break;
+        case emr::SetWorldTransform:
+            player.SetWorldTransform(ReadXForm(r));
+            break;
+        case emr::ModifyWorldTransform: {
+            const QTransform t = ReadXForm(r);
+            player.ModifyWorldTransform(t, static_cast<int>(r.U32()));
+            break;
+        }
+        case emr::SetArcDirection:
+            s.arcClockwise = r.U32() == emr::ArcClockwise;
+            break;
+        case emr::SetMiterLimit: {
+            const uint32_t v = r.U32();
+            if (v >= 1 && v <= 1000) s.miterLimit = v;
+            break;
+        }
+        default:
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void PlayEmfRecord(MetafilePlayer& player, uint32_t type, ByteReader rec) {
+    ByteReader r = rec.From(8);
+    // Comments (EMF+ included), palettes, colour management and escapes draw nothing here.
+    (void)(PlayShapeRecord(player, type, rec, r) || PlayPathRecord(player, type, rec, r) ||
+           PlayTextRecord(player, type, rec, r) || PlayBitmapRecord(player, type, rec, r) ||
+           PlayObjectRecord(player, type, rec, r) || PlayClipRecord(player, type, rec, r) ||
+           PlayStateRecord(player, type, rec, r));
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "../Limits.h"
+#include "ClipLimit.h"
 #include "ClipMode.h"
 #include "MetafilePlayer.h"
 #include "PlayerGeometry.h"
@@ -29,8 +30,6 @@ void MetafilePlayer::ExcludeClipRect(const QRectF& r) {
 }
 
 void MetafilePlayer::SelectClip(const QPainterPath* region, int mode) {
-    // Boolean operations on paths grow with their size; a clip past this is kept as its bounds.
-    constexpr int kMaxClipElements = 20000;
     if (!region) {
         if (mode == clipmode::Copy) {
             state_.clip.reset();
@@ -64,12 +63,7 @@ void MetafilePlayer::SelectClip(const QPainterPath* region, int mode) {
         default:
             return;
     }
-    if (result && result->elementCount() > kMaxClipElements) {
-        QPainterPath bounds;
-        bounds.addRect(result->boundingRect());
-        result = bounds;
-    }
-    state_.clip = result;
+    state_.clip = BoundedClip(std::move(result));
     ApplyClip();
 }
 

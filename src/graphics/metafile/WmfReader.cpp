@@ -41,23 +41,23 @@ class BoundsSink : public MetafileSink {
     QRectF bounds_;
 };
 
-constexpr uint32_t kPlaceableKey = 0x9ac6cdd7;
 constexpr double kScreenDpi = 96;
 }  // namespace
 
 bool WmfReader::LooksLikeWmf(const QByteArray& bytes) {
     if (bytes.size() < 18) return false;
     ByteReader r(bytes);
-    if (r.U32() == kPlaceableKey) return true;
+    if (r.U32() == wmr::kPlaceableKey) return true;
     r.Seek(0);
     const uint16_t type = r.U16();
     const uint16_t headerWords = r.U16();
-    return (type == 1 || type == 2) && headerWords == 9;
+    return (type == wmr::MemoryMetafile || type == wmr::DiskMetafile) &&
+           headerWords == wmr::kHeaderWords;
 }
 
 WmfReader::WmfReader(const QByteArray& bytes) : bytes_(bytes) {
     ByteReader r(bytes);
-    if (r.U32() == kPlaceableKey) {
+    if (r.U32() == wmr::kPlaceableKey) {
         placeable_ = true;
         r.U16();
         const int16_t left = r.I16(), top = r.I16(), right = r.I16(), bottom = r.I16();
@@ -75,7 +75,8 @@ WmfReader::WmfReader(const QByteArray& bytes) : bytes_(bytes) {
     const size_t header = r.Pos();
     const uint16_t type = r.U16();
     const uint16_t headerWords = r.U16();
-    if ((type != 1 && type != 2) || headerWords != 9)
+    if ((type != wmr::MemoryMetafile && type != wmr::DiskMetafile) ||
+        headerWords != wmr::kHeaderWords)
         throw MetafileRefusal("Windows metafile", "not a Windows metafile");
     r.U16();  // version
     r.Skip(12);

@@ -7,6 +7,7 @@
 #include "ClipMode.h"
 #include "DibImage.h"
 #include "FloodFillMode.h"
+#include "GdiObjectKind.h"
 #include "MetafilePlayer.h"
 #include "RasterOp.h"
 #include "RecordFields.h"
@@ -161,11 +162,248 @@ void BltRecord(MetafilePlayer& player, uint16_t function, ByteReader& r, size_t 
     player.Blt(img, QRectF(xSrc, ySrc, srcW, srcH), destRect, rop);
 }
 
-}  // namespace
+// ---- the records by what they do; each returns false for a record not its own ----
 
-void PlayWmfRecord(MetafilePlayer& player, uint16_t function, ByteReader r) {
-    PlayerState& s = player.State();
+// Lines, shapes, regions and pixels drawn.
+bool PlayShapeRecord(MetafilePlayer& player, uint16_t function, ByteReader& r) {
+    switch (function) {
+        case wmr::LineTo:
+            player.LineTo(ReadPointYX(r));
+            break;
+        case wmr::MoveTo:
+            player.MoveTo(ReadPointYX(r));
+            break;
+        case wmr::Arc:
+        case wmr::Chord:
+        case wmr::Pie: {
+            const QPointF end = ReadPointYX(r);
+            const QPointF start = ReadPointYX(r);
+            const QRectF box = ReadRectBRTL(r);
+            const auto kind = function == wmr::Arc     ? MetafilePlayer::ArcKind::Arc
+                              : function == wmr::Chord ? MetafilePlayer::ArcKind::Chord
+                                                       : MetafilePlayer::ArcKind::Pie;
+            player.Arc(box, start, end, kind);
+            break;
+        }
+        case wmr::Ellipse:
+            player.Ellipse(ReadRectBRTL(r));
+            break;
+        case wmr::Rectangle:
+            player.Rectangle(ReadRectBRTL(r));
+            break;
+        case wmr::RoundRect: {
+            const int16_t h = r.I16(), w = r.I16();
+            player.RoundRect(ReadRectBRTL(r), QSizeF(w, h));
+            break;
+        }
+        case wmr::FloodFill: {
+            const QColor c = ReadColorRef(r);
+            player.FloodFill(ReadPointYX(r), c, false);
+            break;
+        }
+        case wmr::ExtFloodFill: {
+            const bool surface = r.U16() == floodfill::Surface;
+            const QColor c = ReadColorRef(r);
+            player.FloodFill(ReadPointYX(r), c, surface);
+            break;
+        }
+        case wmr::SetPixel: {
+            const QColor c = ReadColorRef(r);
+            player.SetPixel(ReadPointYX(r), c);
+            break;
+        }
+        case wmr::Polygon:
+        case wmr::Polyline: {
+            const uint16_t n = r.U16();
+            const QPolygonF points = ReadPoints(r, n);
+            if (function == wmr::Polygon)
+                player.Polygon(points);
+            else
+                player.Polyline(points);
+            break;
+        }
+        case wmr::PolyPolygon: {
+            const uint16_t n = r.U16();
+            if (!r.Has(size_t{n} * 2)) break;
+            std::vector<uint16_t> counts(n);
+            for (auto& c : counts) c = r.U16();
+            QVector<QPolygonF> polys;
+            for (uint16_t c : counts) polys.append(ReadPoints(r, c));
+            player.PolyPolygon(polys);
+            break;
+        }
+        case wmr::FillRegion:
+        case wmr::FrameRegion:
+        case wmr::InvertRegion:
+        case wmr::PaintRegion:
+            RegionRecord(player, function, r);
+            break;
+        default:
+            return false;
+    }
+    return true;
+}
+
+// Text drawn.
+bool PlayTextRecord(MetafilePlayer& player, uint16_t function, ByteReader& r) {
+    switch (function) {
+        case wmr::TextOut:
+            TextOutRecord(player, r);
+            break;
+        case wmr::ExtTextOut:
+            ExtTextOutRecord(player, r);
+            break;
+        default:
+            return false;
+    }
+    return true;
+}
+
+// Bitmaps and patterns drawn.
+bool PlayBitmapRecord(MetafilePlayer& player, uint16_t function, ByteReader& r) {
     const size_t words = r.Size() / 2 + 3;
+    switch (function) {
+        case wmr::PatBlt: {
+            const uint32_t rop = r.U32();
+            const int16_t h = r.I16(), w = r.I16();
+            const QPointF p = ReadPointYX(r);
+            player.PatBlt(QRectF(p, QSizeF(w, h)), rop);
+            break;
+        }
+        case wmr::DibBitBlt:
+        case wmr::DibStretchBlt:
+        case wmr::BitBlt:
+        case wmr::StretchBlt:
+            BltRecord(player, function, r, words);
+            break;
+        case wmr::StretchDib: {
+            const uint32_t rop = r.U32();
+            const uint16_t usage = r.U16();
+            const int16_t srcH = r.I16(), srcW = r.I16(), ySrc = r.I16(), xSrc = r.I16();
+            const int16_t h = r.I16(), w = r.I16();
+            const QPointF dest = ReadPointYX(r);
+            const QImage img = DecodePackedDib(r.From(r.Pos()), usage == gdiobj::DibPalColors);
+            player.Blt(img, FromBottom(img, xSrc, ySrc, srcW, srcH), QRectF(dest, QSizeF(w, h)),
+                       rop);
+            break;
+        }
+        case wmr::SetDibToDev: {
+            const uint16_t usage = r.U16();
+            r.U16();
+            r.U16();
+            const int16_t ySrc = r.I16(), xSrc = r.I16(), h = r.I16(), w = r.I16();
+            const QPointF dest = ReadPointYX(r);
+            const QImage img = DecodePackedDib(r.From(r.Pos()), usage == gdiobj::DibPalColors);
+            player.Blt(img, FromBottom(img, xSrc, ySrc, w, h), QRectF(dest, QSizeF(w, h)),
+                       rop::kSrcCopyCode);
+            break;
+        }
+        default:
+            return false;
+    }
+    return true;
+}
+
+// Pens, brushes, fonts, regions and palettes created, selected and deleted.
+bool PlayObjectRecord(MetafilePlayer& player, uint16_t function, ByteReader& r) {
+    switch (function) {
+        case wmr::SelectObject:
+            player.SelectObject(r.U16());
+            break;
+        case wmr::DeleteObject:
+            player.DeleteObject(r.U16());
+            break;
+        case wmr::CreatePenIndirect: {
+            GdiObject o;
+            o.kind = GdiObject::Kind::Pen;
+            o.pen = ReadLogPen(r, false);
+            player.AddObject(std::move(o));
+            break;
+        }
+        case wmr::CreateBrushIndirect:
+            AddBrush(player, ReadLogBrush(r, false));
+            break;
+        case wmr::DibCreatePatternBrush: {
+            GdiBrush b;
+            b.style = GdiBrush::DibPattern;
+            r.U16();
+            const uint16_t usage = r.U16();
+            try {
+                b.pattern = DecodePackedDib(r.From(r.Pos()), usage == gdiobj::DibPalColors);
+            } catch (const EInvalidGraphic&) {
+                b.style = GdiBrush::Solid;
+                b.color = Qt::black;
+            }
+            if (b.pattern.colorCount() == 2) b.monochrome = true;
+            AddBrush(player, b);
+            break;
+        }
+        case wmr::CreatePatternBrush: {  // an old device bitmap, drawn as grey
+            GdiBrush b;
+            b.color = QColor(0x80, 0x80, 0x80);
+            AddBrush(player, b);
+            break;
+        }
+        case wmr::CreateFontIndirect: {
+            GdiObject o;
+            o.kind = GdiObject::Kind::Font;
+            o.font = ReadFont(r);
+            player.AddObject(std::move(o));
+            break;
+        }
+        case wmr::CreateRegion: {
+            GdiObject o;
+            o.kind = GdiObject::Kind::Region;
+            try {
+                o.region = ReadRegion(r);
+            } catch (const EInvalidGraphic&) {
+            }
+            player.AddObject(std::move(o));
+            break;
+        }
+        case wmr::CreatePalette: {  // kept only to number the objects that follow
+            GdiObject o;
+            o.kind = GdiObject::Kind::Palette;
+            player.AddObject(std::move(o));
+            break;
+        }
+        default:
+            return false;
+    }
+    return true;
+}
+
+// The clip: rectangles and regions combined with it, or moved.
+bool PlayClipRecord(MetafilePlayer& player, uint16_t function, ByteReader& r) {
+    switch (function) {
+        case wmr::ExcludeClipRect:
+            player.ExcludeClipRect(ReadRectBRTL(r));
+            break;
+        case wmr::IntersectClipRect:
+            player.IntersectClipRect(ReadRectBRTL(r));
+            break;
+        case wmr::OffsetClipRgn:
+            player.OffsetClip(ReadPointYX(r));
+            break;
+        case wmr::SelectClipRegion: {
+            const GdiObject* rg = player.Object(r.U16());
+            if (!rg || rg->kind != GdiObject::Kind::Region) {
+                player.SelectClip(nullptr, clipmode::Copy);
+                break;
+            }
+            const QPainterPath device = player.Transform().map(rg->region);
+            player.SelectClip(&device, clipmode::Copy);
+            break;
+        }
+        default:
+            return false;
+    }
+    return true;
+}
+
+// Mapping, modes, colours and saved states.
+bool PlayStateRecord(MetafilePlayer& player, uint16_t function, ByteReader& r) {
+    PlayerState& s = player.State();
     switch (function) {
         case wmr::SetBkColor:
             s.bkColor = ReadColorRef(r);
@@ -223,207 +461,26 @@ void PlayWmfRecord(MetafilePlayer& player, uint16_t function, ByteReader r) {
             player.ScaleViewportExt(xNum, xDen, yNum, yDen);
             break;
         }
-        case wmr::LineTo:
-            player.LineTo(ReadPointYX(r));
-            break;
-        case wmr::MoveTo:
-            player.MoveTo(ReadPointYX(r));
-            break;
-        case wmr::ExcludeClipRect:
-            player.ExcludeClipRect(ReadRectBRTL(r));
-            break;
-        case wmr::IntersectClipRect:
-            player.IntersectClipRect(ReadRectBRTL(r));
-            break;
-        case wmr::Arc:
-        case wmr::Chord:
-        case wmr::Pie: {
-            const QPointF end = ReadPointYX(r);
-            const QPointF start = ReadPointYX(r);
-            const QRectF box = ReadRectBRTL(r);
-            const auto kind = function == wmr::Arc     ? MetafilePlayer::ArcKind::Arc
-                              : function == wmr::Chord ? MetafilePlayer::ArcKind::Chord
-                                                       : MetafilePlayer::ArcKind::Pie;
-            player.Arc(box, start, end, kind);
-            break;
-        }
-        case wmr::Ellipse:
-            player.Ellipse(ReadRectBRTL(r));
-            break;
-        case wmr::Rectangle:
-            player.Rectangle(ReadRectBRTL(r));
-            break;
-        case wmr::RoundRect: {
-            const int16_t h = r.I16(), w = r.I16();
-            player.RoundRect(ReadRectBRTL(r), QSizeF(w, h));
-            break;
-        }
-        case wmr::PatBlt: {
-            const uint32_t rop = r.U32();
-            const int16_t h = r.I16(), w = r.I16();
-            const QPointF p = ReadPointYX(r);
-            player.PatBlt(QRectF(p, QSizeF(w, h)), rop);
-            break;
-        }
         case wmr::SaveDC:
             player.SaveDC();
             break;
         case wmr::RestoreDC:
             player.RestoreDC(r.I16());
             break;
-        case wmr::FloodFill: {
-            const QColor c = ReadColorRef(r);
-            player.FloodFill(ReadPointYX(r), c, false);
-            break;
-        }
-        case wmr::ExtFloodFill: {
-            const bool surface = r.U16() == floodfill::Surface;
-            const QColor c = ReadColorRef(r);
-            player.FloodFill(ReadPointYX(r), c, surface);
-            break;
-        }
-        case wmr::SetPixel: {
-            const QColor c = ReadColorRef(r);
-            player.SetPixel(ReadPointYX(r), c);
-            break;
-        }
-        case wmr::OffsetClipRgn:
-            player.OffsetClip(ReadPointYX(r));
-            break;
-        case wmr::TextOut:
-            TextOutRecord(player, r);
-            break;
-        case wmr::ExtTextOut:
-            ExtTextOutRecord(player, r);
-            break;
-        case wmr::Polygon:
-        case wmr::Polyline: {
-            const uint16_t n = r.U16();
-            const QPolygonF points = ReadPoints(r, n);
-            if (function == wmr::Polygon)
-                player.Polygon(points);
-            else
-                player.Polyline(points);
-            break;
-        }
-        case wmr::PolyPolygon: {
-            const uint16_t n = r.U16();
-            if (!r.Has(size_t{n} * 2)) break;
-            std::vector<uint16_t> counts(n);
-            for (auto& c : counts) c = r.U16();
-            QVector<QPolygonF> polys;
-            for (uint16_t c : counts) polys.append(ReadPoints(r, c));
-            player.PolyPolygon(polys);
-            break;
-        }
-        case wmr::FillRegion:
-        case wmr::FrameRegion:
-        case wmr::InvertRegion:
-        case wmr::PaintRegion:
-            RegionRecord(player, function, r);
-            break;
-        case wmr::SelectClipRegion: {
-            const GdiObject* rg = player.Object(r.U16());
-            if (!rg || rg->kind != GdiObject::Kind::Region) {
-                player.SelectClip(nullptr, clipmode::Copy);
-                break;
-            }
-            const QPainterPath device = player.Transform().map(rg->region);
-            player.SelectClip(&device, clipmode::Copy);
-            break;
-        }
-        case wmr::SelectObject:
-            player.SelectObject(r.U16());
-            break;
         case wmr::SetTextAlign:
             s.textAlign = r.U16();
             break;
-        case wmr::DeleteObject:
-            player.DeleteObject(r.U16());
-            break;
-        case wmr::DibBitBlt:
-        case wmr::DibStretchBlt:
-        case wmr::BitBlt:
-        case wmr::StretchBlt:
-            BltRecord(player, function, r, words);
-            break;
-        case wmr::StretchDib: {
-            const uint32_t rop = r.U32();
-            const uint16_t usage = r.U16();
-            const int16_t srcH = r.I16(), srcW = r.I16(), ySrc = r.I16(), xSrc = r.I16();
-            const int16_t h = r.I16(), w = r.I16();
-            const QPointF dest = ReadPointYX(r);
-            const QImage img = DecodePackedDib(r.From(r.Pos()), usage == 1);
-            player.Blt(img, FromBottom(img, xSrc, ySrc, srcW, srcH), QRectF(dest, QSizeF(w, h)),
-                       rop);
-            break;
-        }
-        case wmr::SetDibToDev: {
-            const uint16_t usage = r.U16();
-            r.U16();
-            r.U16();
-            const int16_t ySrc = r.I16(), xSrc = r.I16(), h = r.I16(), w = r.I16();
-            const QPointF dest = ReadPointYX(r);
-            const QImage img = DecodePackedDib(r.From(r.Pos()), usage == 1);
-            player.Blt(img, FromBottom(img, xSrc, ySrc, w, h), QRectF(dest, QSizeF(w, h)),
-                       rop::kSrcCopyCode);
-            break;
-        }
-        case wmr::CreatePenIndirect: {
-            GdiObject o;
-            o.kind = GdiObject::Kind::Pen;
-            o.pen = ReadLogPen(r, false);
-            player.AddObject(std::move(o));
-            break;
-        }
-        case wmr::CreateBrushIndirect:
-            AddBrush(player, ReadLogBrush(r, false));
-            break;
-        case wmr::DibCreatePatternBrush: {
-            GdiBrush b;
-            b.style = GdiBrush::DibPattern;
-            r.U16();
-            const uint16_t usage = r.U16();
-            try {
-                b.pattern = DecodePackedDib(r.From(r.Pos()), usage == 1);
-            } catch (const EInvalidGraphic&) {
-                b.style = GdiBrush::Solid;
-                b.color = Qt::black;
-            }
-            if (b.pattern.colorCount() == 2) b.monochrome = true;
-            AddBrush(player, b);
-            break;
-        }
-        case wmr::CreatePatternBrush: {  // an old device bitmap, drawn as grey
-            GdiBrush b;
-            b.color = QColor(0x80, 0x80, 0x80);
-            AddBrush(player, b);
-            break;
-        }
-        case wmr::CreateFontIndirect: {
-            GdiObject o;
-            o.kind = GdiObject::Kind::Font;
-            o.font = ReadFont(r);
-            player.AddObject(std::move(o));
-            break;
-        }
-        case wmr::CreateRegion: {
-            GdiObject o;
-            o.kind = GdiObject::Kind::Region;
-            try {
-                o.region = ReadRegion(r);
-            } catch (const EInvalidGraphic&) {
-            }
-            player.AddObject(std::move(o));
-            break;
-        }
-        case wmr::CreatePalette: {  // kept only to number the objects that follow
-            GdiObject o;
-            o.kind = GdiObject::Kind::Palette;
-            player.AddObject(std::move(o));
-            break;
-        }
         default:
-            break;  // palettes, escapes, flood fills and the like draw nothing here
+            return false;
     }
+    return true;
+}
+
+}  // namespace
+
+void PlayWmfRecord(MetafilePlayer& player, uint16_t function, ByteReader r) {
+    // Palettes, escapes and the like draw nothing here.
+    (void)(PlayShapeRecord(player, function, r) || PlayTextRecord(player, function, r) ||
+           PlayBitmapRecord(player, function, r) || PlayObjectRecord(player, function, r) ||
+           PlayClipRecord(player, function, r) || PlayStateRecord(player, function, r));
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DibImage.h"
 #include "FloodFillMode.h"
 #include "GdiObjectKind.h"
 #include "MapMode.h"
@@ -36,7 +37,7 @@ void PutColor(QByteArray& b, QColor c) {
 }
 
 // The three object slots the writer keeps; each is replaced in place when it changes.
-constexpr int kPenSlot = 0, kBrushSlot = 1, kFontSlot = 2;
+constexpr int kPenSlot = 0, kBrushSlot = 1, kFontSlot = 2, kObjectSlots = 3;
 
 uint32_t RopCode(SinkRop rop) {
     switch (rop) {
@@ -193,7 +194,7 @@ void WmfWriterSink::Begin(const QRectF& deviceFrame) {
     font.append(QByteArray(32 - 5, '\0'));
     Record(wmr::CreateFontIndirect, font);
     font_ = font;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kObjectSlots; ++i) {
         p.clear();
         Put16(p, i);
         Record(wmr::SelectObject, p);
@@ -325,7 +326,7 @@ void WmfWriterSink::SetClip(const QPainterPath* clip) {
         // The restored state is the one saved; forget what was set since.
         rop2_ = polyFill_ = textAlign_ = bkMode_ = -1;
         textColor_ = bkColor_ = QColor();
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < kObjectSlots; ++i) {
             p.clear();
             Put16(p, i);
             Record(wmr::SelectObject, p);
@@ -377,17 +378,19 @@ void WmfWriterSink::WriteDib(QByteArray& p, const QImage& imageIn) {
     image = image.convertToFormat(QImage::Format_RGB32);
     const int w = image.width(), h = image.height();
     const int stride = (w * 3 + 3) & ~3;
-    Put32(p, 40);
+    constexpr int kPlanes = 1, kBitsPerPixel = 24;
+    constexpr uint32_t kPixelsPerMetre = 3780;  // 96 dots an inch
+    Put32(p, dib::kInfoHeaderSize);
     Put32(p, static_cast<uint32_t>(w));
     Put32(p, static_cast<uint32_t>(h));
-    Put16(p, 1);
-    Put16(p, 24);
-    Put32(p, 0);
+    Put16(p, kPlanes);
+    Put16(p, kBitsPerPixel);
+    Put32(p, dib::Rgb);
     Put32(p, static_cast<uint32_t>(stride * h));
-    Put32(p, 3780);
-    Put32(p, 3780);
-    Put32(p, 0);
-    Put32(p, 0);
+    Put32(p, kPixelsPerMetre);
+    Put32(p, kPixelsPerMetre);
+    Put32(p, 0);  // colours used: all that the depth has
+    Put32(p, 0);  // colours important: all
     for (int y = h - 1; y >= 0; --y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         QByteArray row(stride, '\0');
@@ -426,48 +429,48 @@ void WmfWriterSink::SelectBrush(const SinkBrush& brush) {
     switch (brush.kind) {
         case SinkBrush::Kind::Solid:
         case SinkBrush::Kind::Gradient:  // a WMF has no gradients: the middle colour stands in
-            Put16(b, 0);
+            Put16(b, GdiBrush::Solid);
             PutColor(b, brush.color);
             Put16(b, 0);
             break;
         case SinkBrush::Kind::Hatch: {
-            int hatch = 0;
+            uint32_t hatch = gdiobj::Horizontal;
             switch (brush.hatch) {
                 case Qt::VerPattern:
-                    hatch = 1;
+                    hatch = gdiobj::Vertical;
                     break;
                 case Qt::FDiagPattern:
-                    hatch = 2;
+                    hatch = gdiobj::FDiagonal;
                     break;
                 case Qt::BDiagPattern:
-                    hatch = 3;
+                    hatch = gdiobj::BDiagonal;
                     break;
                 case Qt::CrossPattern:
-                    hatch = 4;
+                    hatch = gdiobj::Cross;
                     break;
                 case Qt::DiagCrossPattern:
-                    hatch = 5;
+                    hatch = gdiobj::DiagCross;
                     break;
                 default:
                     break;
             }
-            Put16(b, 2);
+            Put16(b, GdiBrush::Hatched);
             PutColor(b, brush.color);
-            Put16(b, hatch);
+            Put16(b, static_cast<int>(hatch));
             SetBk(brush.opaqueBackground, brush.background);
             break;
         }
         case SinkBrush::Kind::Pattern: {
             const QImage& img = brush.pattern;
             if (img.isNull() || img.width() * img.height() > 256 * 256) {
-                Put16(b, 0);
+                Put16(b, GdiBrush::Solid);
                 PutColor(b, brush.color);
                 Put16(b, 0);
                 break;
             }
             b = "DIB";
-            Put16(b, 5);
-            Put16(b, 0);
+            Put16(b, GdiBrush::DibPattern);
+            Put16(b, gdiobj::DibRgbColors);
             WriteDib(b, img);
             break;
         }
@@ -620,15 +623,15 @@ void WmfWriterSink::DrawImage(const QImage& image, const QRectF& source, const Q
 void WmfWriterSink::End() {
     if (!out_.isEmpty()) return;
     if (clipSaved_) SetClip(nullptr);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kObjectSlots; ++i) {
         QByteArray p;
         Put16(p, i);
         Record(wmr::DeleteObject, p);
     }
     Record(wmr::Eof, QByteArray());
     QByteArray head;
-    const uint16_t words[10] = {0xcdd7,
-                                0x9ac6,
+    const uint16_t words[10] = {static_cast<uint16_t>(wmr::kPlaceableKey & 0xffff),
+                                static_cast<uint16_t>(wmr::kPlaceableKey >> 16),
                                 0,
                                 0,
                                 0,
@@ -643,11 +646,11 @@ void WmfWriterSink::End() {
         Put16(head, v);
     }
     Put16(head, checksum);
-    Put16(head, 1);
-    Put16(head, 9);
-    Put16(head, 0x300);
-    Put32(head, static_cast<uint32_t>(9 + records_.size() / 2));
-    Put16(head, 3);
+    Put16(head, wmr::MemoryMetafile);
+    Put16(head, wmr::kHeaderWords);
+    Put16(head, wmr::MetaVersion300);
+    Put32(head, static_cast<uint32_t>(wmr::kHeaderWords + records_.size() / 2));
+    Put16(head, kObjectSlots);
     Put32(head, maxRecord_);
     Put16(head, 0);
     out_ = head + records_;
