@@ -88,12 +88,14 @@ int Rop2Code(SinkRop rop) {
 
 // Encodes text for an ANSI record: in the character set the file named when it can hold the
 // text, else the Western set, else Shift-JIS. bytesPerChar gets each UTF-16 unit's byte count.
-QByteArray EncodeText(const QString& text, int& charset, QVector<int>& bytesPerChar) {
+QByteArray EncodeText(const QString& text, int& charset, QVector<int>& bytesPerChar,
+                      SymbolFace face = SymbolFace::Symbol) {
     if (charset == 2) {
         bool ok = false;
-        QByteArray out = EncodeSymbol(text, &ok);
+        QByteArray out = EncodeSymbol(text, &ok, face);
         if (ok) {
-            bytesPerChar = QVector<int>(text.size(), 1);
+            bytesPerChar.clear();
+            for (QChar c : text) bytesPerChar.append(c.isLowSurrogate() ? 0 : 1);
             return out;
         }
     }
@@ -521,7 +523,7 @@ void WmfWriterSink::StrokePath(const QPainterPath& path, const SinkPen& pen) {
 void WmfWriterSink::DrawText(const SinkText& t) {
     int charset = t.charset;
     QVector<int> bytesPerChar;
-    const QByteArray bytes = EncodeText(t.text, charset, bytesPerChar);
+    const QByteArray bytes = EncodeText(t.text, charset, bytesPerChar, SymbolFaceOf(t.face));
     if (bytes.isEmpty() || bytes.size() > 32000) return;
 
     QByteArray f;
