@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -24,6 +25,42 @@ bool Contains(const QString& face, std::initializer_list<const char*> words) {
     return false;
 }
 
+// Faces that Windows pictures name most, each with the installed faces drawn to its metrics
+// (the same advances and heights), best first: URW's base fonts, Liberation, Croscore.
+QStringList MetricSubstitutes(const QString& face) {
+    struct Substitute {
+        std::initializer_list<const char*> names;
+        std::initializer_list<const char*> faces;
+    };
+    static const Substitute kSubstitutes[] = {
+        {{"Times New Roman", "Times", "Tms Rmn", "MS Serif", "Times New Roman PS"},
+         {"Nimbus Roman", "Liberation Serif", "Tinos"}},
+        {{"Arial", "Helvetica", "Helv", "MS Sans Serif", "Arial MT"},
+         {"Nimbus Sans", "Liberation Sans", "Arimo"}},
+        {{"Arial Narrow", "Helvetica Narrow"}, {"Nimbus Sans Narrow", "Liberation Sans Narrow"}},
+        {{"Courier New", "Courier"}, {"Nimbus Mono PS", "Liberation Mono", "Cousine"}},
+        {{"Bookman Old Style", "Bookman"}, {"URW Bookman"}},
+        {{"Century Schoolbook", "New Century Schoolbook"}, {"C059"}},
+        {{"Book Antiqua", "Palatino", "Palatino Linotype"}, {"P052"}},
+        {{"Century Gothic", "AvantGarde"}, {"URW Gothic"}},
+        {{"Monotype Corsiva", "ZapfChancery"}, {"Z003"}},
+        // Symbol's letters are Greek in a Times design; its other signs come from fallbacks.
+        {{"Symbol"}, {"Nimbus Roman", "Liberation Serif", "Tinos"}},
+        // The dingbat faces are read as the Unicode characters of their glyphs.
+        {{"Wingdings", "Webdings"}, {"Symbola"}},
+    };
+    QStringList found;
+    for (const Substitute& s : kSubstitutes) {
+        bool named = false;
+        for (const char* n : s.names)
+            named = named || face.compare(QLatin1String(n), Qt::CaseInsensitive) == 0;
+        if (!named) continue;
+        for (const char* f : s.faces)
+            if (HasFamily(QLatin1String(f))) found << QLatin1String(f);
+    }
+    return found;
+}
+
 bool IsCjk(const QString& face) {
     for (QChar c : face)
         if (c.unicode() >= 0x3000) return true;
@@ -37,6 +74,7 @@ QFont MakeQFont(const GdiFont& f) {
     const QString& face = f.face;
     QStringList families;
     if (!face.isEmpty() && HasFamily(face)) families << face;
+    if (!face.isEmpty()) families << MetricSubstitutes(face);
 
     const int family = f.pitchAndFamily & 0xf0;
     const bool serif =
@@ -63,8 +101,7 @@ QFont MakeQFont(const GdiFont& f) {
         font.setStyleHint(QFont::SansSerif);
     }
     font.setFamilies(families);
-    const int weight = f.weight <= 0 ? 400 : std::clamp(f.weight, 1, 1000);
-    font.setWeight(static_cast<QFont::Weight>(weight));
+    font.setWeight(NearestWeight(f.weight));
     font.setItalic(f.italic);
     font.setUnderline(f.underline);
     font.setStrikeOut(f.strikeOut);
@@ -72,12 +109,44 @@ QFont MakeQFont(const GdiFont& f) {
     return font;
 }
 
-double EmPerCellHeight(const QFont& fontIn) {
-    QFont font = fontIn;
+QFont::Weight NearestWeight(int32_t weight) {
+    // 0 asks for the default, normal weight; the others go to the nearest of the nine.
+    if (weight <= 0) return QFont::Normal;
+    const int hundreds = std::clamp((std::min(weight, 1000) + 50) / 100, 1, 9);
+    return static_cast<QFont::Weight>(hundreds * 100);
+}
+
+CellMetrics FaceCellMetrics(const QString& face, const QFont& drawn) {
+    // The Windows faces that pictures name most, by their own ascent and descent (the
+    // Windows-metric fields of each font, in units of the em): the face drawn in their place
+    // often measures its cell otherwise (URW's faces by their bounding boxes), and a picture
+    // sized its text by the face it named.
+    struct Known {
+        const char* face;
+        CellMetrics metrics;
+    };
+    static const Known kKnown[] = {
+        {"Arial", {1854 / 2048.0, 434 / 2048.0}},
+        {"Times New Roman", {1825 / 2048.0, 443 / 2048.0}},
+        {"Courier New", {1705 / 2048.0, 615 / 2048.0}},
+        {"Verdana", {2059 / 2048.0, 430 / 2048.0}},
+        {"Tahoma", {2049 / 2048.0, 423 / 2048.0}},
+        {"Georgia", {1878 / 2048.0, 449 / 2048.0}},
+        {"Comic Sans MS", {2257 / 2048.0, 597 / 2048.0}},
+        {"Impact", {2066 / 2048.0, 432 / 2048.0}},
+    };
+    for (const Known& k : kKnown)
+        if (face.compare(QLatin1String(k.face), Qt::CaseInsensitive) == 0) return k.metrics;
+    QFont font = drawn;
     font.setPixelSize(100);
-    QFontMetricsF m(font);
-    const double cell = m.ascent() + m.descent();
-    return cell > 0 ? 100.0 / cell : 1.0;
+    const QFontMetricsF m(font);
+    if (!(m.ascent() + m.descent() > 0)) return {1, 0};
+    return {m.ascent() / 100, m.descent() / 100};
+}
+
+double EmPerCellHeight(const QString& face, const QFont& drawn) {
+    const CellMetrics m = FaceCellMetrics(face, drawn);
+    return 1 / (m.ascent + m.descent);
 }
 
 double AverageCharWidth(const QFont& fontIn, double pixelHeight) {
