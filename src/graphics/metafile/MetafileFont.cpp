@@ -122,21 +122,25 @@ CellMetrics FaceCellMetrics(const QString& face, const QFont& drawn) {
     // often measures its cell otherwise (URW's faces by their bounding boxes), and a picture
     // sized its text by the face it named.
     struct Known {
-        const char* face;
+        std::initializer_list<const char*> faces;
         CellMetrics metrics;
     };
+    // The faces Windows puts in place of older names share their metrics.
     static const Known kKnown[] = {
-        {"Arial", {1854 / 2048.0, 434 / 2048.0}},
-        {"Times New Roman", {1825 / 2048.0, 443 / 2048.0}},
-        {"Courier New", {1705 / 2048.0, 615 / 2048.0}},
-        {"Verdana", {2059 / 2048.0, 430 / 2048.0}},
-        {"Tahoma", {2049 / 2048.0, 423 / 2048.0}},
-        {"Georgia", {1878 / 2048.0, 449 / 2048.0}},
-        {"Comic Sans MS", {2257 / 2048.0, 597 / 2048.0}},
-        {"Impact", {2066 / 2048.0, 432 / 2048.0}},
+        {{"Arial", "Helvetica", "Helv", "MS Sans Serif", "Arial MT"},
+         {1854 / 2048.0, 434 / 2048.0}},
+        {{"Times New Roman", "Times", "Tms Rmn", "MS Serif", "Times New Roman PS"},
+         {1825 / 2048.0, 443 / 2048.0}},
+        {{"Courier New", "Courier"}, {1705 / 2048.0, 615 / 2048.0}},
+        {{"Verdana"}, {2059 / 2048.0, 430 / 2048.0}},
+        {{"Tahoma"}, {2049 / 2048.0, 423 / 2048.0}},
+        {{"Georgia"}, {1878 / 2048.0, 449 / 2048.0}},
+        {{"Comic Sans MS"}, {2257 / 2048.0, 597 / 2048.0}},
+        {{"Impact"}, {2066 / 2048.0, 432 / 2048.0}},
     };
     for (const Known& k : kKnown)
-        if (face.compare(QLatin1String(k.face), Qt::CaseInsensitive) == 0) return k.metrics;
+        for (const char* name : k.faces)
+            if (face.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return k.metrics;
     QFont font = drawn;
     font.setPixelSize(100);
     const QFontMetricsF m(font);
