@@ -116,48 +116,51 @@ QFont::Weight NearestWeight(int32_t weight) {
     return static_cast<QFont::Weight>(hundreds * 100);
 }
 
-CellMetrics FaceCellMetrics(const QString& face, const QFont& drawn) {
-    // The Windows faces that pictures name most, by their own ascent and descent (the
-    // Windows-metric fields of each font, in units of the em): the face drawn in their place
-    // often measures its cell otherwise (URW's faces by their bounding boxes), and a picture
-    // sized its text by the face it named.
+FaceMetrics FaceMetricsOf(const QString& face, const QFont& drawn) {
+    // The Windows faces that pictures name most, by their own ascent, descent and average
+    // character width (the Windows-metric fields of each font, in units of the em): the face
+    // drawn in their place often measures them otherwise (URW's faces their cell by their
+    // bounding boxes), and a picture sized its text by the face it named.
     struct Known {
         std::initializer_list<const char*> faces;
-        CellMetrics metrics;
+        FaceMetrics metrics;
     };
     // The faces Windows puts in place of older names share their metrics.
     static const Known kKnown[] = {
         {{"Arial", "Helvetica", "Helv", "MS Sans Serif", "Arial MT"},
-         {1854 / 2048.0, 434 / 2048.0}},
+         {1854 / 2048.0, 434 / 2048.0, 904 / 2048.0}},
         {{"Times New Roman", "Times", "Tms Rmn", "MS Serif", "Times New Roman PS"},
-         {1825 / 2048.0, 443 / 2048.0}},
-        {{"Courier New", "Courier"}, {1705 / 2048.0, 615 / 2048.0}},
+         {1825 / 2048.0, 443 / 2048.0, 821 / 2048.0}},
+        {{"Courier New", "Courier"}, {1705 / 2048.0, 615 / 2048.0, 1229 / 2048.0}},
         {{"Verdana"}, {2059 / 2048.0, 430 / 2048.0}},
         {{"Tahoma"}, {2049 / 2048.0, 423 / 2048.0}},
         {{"Georgia"}, {1878 / 2048.0, 449 / 2048.0}},
         {{"Comic Sans MS"}, {2257 / 2048.0, 597 / 2048.0}},
         {{"Impact"}, {2066 / 2048.0, 432 / 2048.0}},
     };
-    for (const Known& k : kKnown)
-        for (const char* name : k.faces)
-            if (face.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return k.metrics;
     QFont font = drawn;
     font.setPixelSize(100);
     const QFontMetricsF m(font);
-    if (!(m.ascent() + m.descent() > 0)) return {1, 0};
-    return {m.ascent() / 100, m.descent() / 100};
+    FaceMetrics own{1, 0, m.averageCharWidth() / 100};
+    if (m.ascent() + m.descent() > 0) {
+        own.ascent = m.ascent() / 100;
+        own.descent = m.descent() / 100;
+    }
+    for (const Known& k : kKnown)
+        for (const char* name : k.faces)
+            if (face.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                return {k.metrics.ascent, k.metrics.descent,
+                        k.metrics.averageWidth > 0 ? k.metrics.averageWidth : own.averageWidth};
+    return own;
 }
 
 double EmPerCellHeight(const QString& face, const QFont& drawn) {
-    const CellMetrics m = FaceCellMetrics(face, drawn);
+    const FaceMetrics m = FaceMetricsOf(face, drawn);
     return 1 / (m.ascent + m.descent);
 }
 
-double AverageCharWidth(const QFont& fontIn, double pixelHeight) {
-    QFont font = fontIn;
-    font.setPixelSize(100);
-    QFontMetricsF m(font);
-    return m.averageCharWidth() * pixelHeight / 100.0;
+double AverageCharWidth(const QString& face, const QFont& font, double pixelHeight) {
+    return FaceMetricsOf(face, font).averageWidth * pixelHeight;
 }
 
 double TextWidth(const QFont& fontIn, double pixelHeight, const QString& text) {

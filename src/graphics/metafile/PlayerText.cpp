@@ -101,7 +101,7 @@ void MetafilePlayer::TextOut(QPointF p, const QString& textIn, const QVector<dou
     if (f.height > 0) pixelHeight *= EmPerCellHeight(f.face, st.font);
     st.pixelHeight = pixelHeight;
     if (f.width != 0) {
-        const double avg = AverageCharWidth(st.font, pixelHeight);
+        const double avg = AverageCharWidth(f.face, st.font, pixelHeight);
         if (avg > 0) st.xScale = std::clamp(std::abs(f.width) * scaleX / avg, 0.05, 20.0);
     }
     // A page that mirrors x still writes text left to right with upright glyphs: only the world

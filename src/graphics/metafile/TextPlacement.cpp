@@ -27,7 +27,7 @@ std::optional<TextPlacement> PlaceText(const SinkText& t, const QTransform& base
 
     const QFontMetricsF metrics(p.font);
     // Top and bottom alignment go by the cell of the face the file named.
-    const CellMetrics cell = FaceCellMetrics(t.face, p.font);
+    const FaceMetrics cell = FaceMetricsOf(t.face, p.font);
     p.ascent = cell.ascent * p.pixelSize;
     p.descent = cell.descent * p.pixelSize;
     QVector<double> advances;

@@ -530,7 +530,7 @@ void WmfWriterSink::DrawText(const SinkText& t) {
     Put16(f, -std::max<int>(1, Len(t.pixelHeight)));
     int width = 0;
     if (std::abs(t.xScale - 1) > 0.01)
-        width = Len(AverageCharWidth(t.font, t.pixelHeight) * t.xScale);
+        width = Len(AverageCharWidth(t.face, t.font, t.pixelHeight) * t.xScale);
     Put16(f, width);
     const int angle = static_cast<int>(std::lround(std::fmod(t.angle, 360.0) * 10));
     Put16(f, angle);
