@@ -220,7 +220,7 @@ class TestMetafileText : public QObject {
 
     // Weight 0 is the normal weight; 700 draws heavier strokes. A width stretches the glyphs
     // so that their average width is the one asked for: twice the width, twice the run, and
-    // Arial's own average width (904 of its 2048 units to the em) its natural run.
+    // Arial's own average width (904 of its 2048 units to the em, 983 in bold) its natural run.
     void weightAndWidth() {
         auto drawn = [](int width, int weight) {
             return Draw(WmfText(400, 100, -40, width, weight, 0, "Arial", "HHHH", 10, 10),
@@ -232,9 +232,14 @@ class TestMetafileText : public QObject {
         const double ratio = static_cast<double>(wide.width()) / narrow.width();
         QVERIFY2(ratio > 1.85 && ratio < 2.15, qPrintable(QString::number(ratio)));
         QCOMPARE(narrow.height(), wide.height());
-        const double natural = static_cast<double>(Ink(drawn(18, 400)).width()) /
-                               Ink(drawn(0, 400)).width() * (904.0 / 2048 * 40) / 18;
-        QVERIFY2(natural > 0.97 && natural < 1.03, qPrintable(QString::number(natural)));
+        // Its bold face's average is 983 units.
+        for (const auto& [weight, average] : {std::pair{400, 904.0}, std::pair{700, 983.0}}) {
+            const int asked = static_cast<int>(std::lround(average / 2048 * 40));
+            const double natural = static_cast<double>(Ink(drawn(asked, weight)).width()) /
+                                   Ink(drawn(0, weight)).width() * (average / 2048 * 40) / asked;
+            QVERIFY2(natural > 0.97 && natural < 1.03,
+                     qPrintable(QStringLiteral("weight %1: %2").arg(weight).arg(natural)));
+        }
     }
 
     void nearestWeight_data() {

@@ -118,7 +118,8 @@ QFont::Weight NearestWeight(int32_t weight) {
 
 FaceMetrics FaceMetricsOf(const QString& face, const QFont& drawn) {
     // The Windows faces that pictures name most, by their own ascent, descent and average
-    // character width (the Windows-metric fields of each font, in units of the em): the face
+    // character width (the Windows-metric fields of each font, in units of the em; the width
+    // the regular weight's): the face
     // drawn in their place often measures them otherwise (URW's faces their cell by their
     // bounding boxes), and a picture sized its text by the face it named.
     struct Known {
@@ -147,10 +148,22 @@ FaceMetrics FaceMetricsOf(const QString& face, const QFont& drawn) {
         own.descent = m.descent() / 100;
     }
     for (const Known& k : kKnown)
-        for (const char* name : k.faces)
-            if (face.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-                return {k.metrics.ascent, k.metrics.descent,
-                        k.metrics.averageWidth > 0 ? k.metrics.averageWidth : own.averageWidth};
+        for (const char* name : k.faces) {
+            if (face.compare(QLatin1String(name), Qt::CaseInsensitive) != 0) continue;
+            FaceMetrics known = k.metrics;
+            if (!(known.averageWidth > 0)) {
+                known.averageWidth = own.averageWidth;
+            } else if (drawn.weight() != QFont::Normal) {
+                // The widths above are the regular weight's; other weights are as much wider
+                // as the stand-in's letters are.
+                QFont regular = font;
+                regular.setWeight(QFont::Normal);
+                static const QString kLetters = QStringLiteral("abcdefghijklmnopqrstuvwxyz ");
+                const double base = QFontMetricsF(regular).horizontalAdvance(kLetters);
+                if (base > 0) known.averageWidth *= m.horizontalAdvance(kLetters) / base;
+            }
+            return known;
+        }
     return own;
 }
 
