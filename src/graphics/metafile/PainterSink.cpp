@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "PlayerGeometry.h"
+#include "TextPlacement.h"
 
 PainterSink::PainterSink(QPainter& painter, const QRectF& target, Edges edges)
     : painter_(painter), target_(target), hardEdges_(edges == Edges::Hard) {}
@@ -203,58 +204,21 @@ void PainterSink::StrokePath(const QPainterPath& path, const SinkPen& pen) {
 
 void PainterSink::DrawText(const SinkText& t) {
     if (t.text.isEmpty()) return;
-    const QPointF origin = base_.map(t.origin);
-    const double sx = std::hypot(base_.m11(), base_.m12());
-    const double sy = std::hypot(base_.m21(), base_.m22());
-    const double px = t.pixelHeight * sy;
-    if (!(px >= 0.5) || px > 20000 || !(sx > 0) || !(sy > 0)) return;
-    QFont font = t.font;
-    const int ipx = std::max(1, static_cast<int>(std::lround(px)));
-    font.setPixelSize(ipx);
-    if (hardEdges_ || t.hardEdges) font.setStyleStrategy(QFont::NoAntialias);
-    const double ky = px / ipx;
-    const double kx = ky * t.xScale * (sx / sy);
-    if (!(kx > 0) || !std::isfinite(kx)) return;
-
-    QTransform local;
-    local.translate(origin.x(), origin.y());
-    local.rotate(-t.angle);
-    local.scale(kx, ky);
-
-    QFontMetricsF metrics(font);
-    double width = 0;
-    QVector<double> advances;
-    if (!t.advances.isEmpty()) {
-        advances.reserve(t.advances.size());
-        for (double a : t.advances) {
-            advances.append(a * sx / kx);
-            width += advances.back();
-        }
-    } else {
-        width = metrics.horizontalAdvance(t.text);
-    }
-    double x = 0;
-    if (t.hAlign == 1) x = -width;
-    if (t.hAlign == 2) x = -width / 2;
-    double y = 0;
-    if (t.vAlign == 0) y = metrics.ascent();
-    if (t.vAlign == 1) y = -metrics.descent();
-
-    painter_.setWorldTransform(local);
+    const std::optional<TextPlacement> p = PlaceText(t, base_, hardEdges_);
+    if (!p) return;
+    painter_.setWorldTransform(p->local);
     if (t.opaqueBackground)
-        painter_.fillRect(
-            QRectF(x, y - metrics.ascent(), width, metrics.ascent() + metrics.descent()),
-            t.background);
-    painter_.setFont(font);
+        painter_.fillRect(QRectF(p->x, p->y - p->ascent, p->width, p->ascent + p->descent),
+                          t.background);
+    painter_.setFont(p->font);
     painter_.setPen(t.color);
-    if (advances.isEmpty()) {
-        painter_.drawText(QPointF(x, y), t.text);
+    if (p->starts.isEmpty()) {
+        painter_.drawText(QPointF(p->x, p->y), t.text);
     } else {
         const QString& s = t.text;
         for (qsizetype i = 0; i < s.size(); ++i) {
-            qsizetype n = (s[i].isHighSurrogate() && i + 1 < s.size()) ? 2 : 1;
-            painter_.drawText(QPointF(x, y), s.mid(i, n));
-            for (qsizetype k = 0; k < n && i + k < advances.size(); ++k) x += advances[i + k];
+            const qsizetype n = (s[i].isHighSurrogate() && i + 1 < s.size()) ? 2 : 1;
+            painter_.drawText(QPointF(p->starts[i], p->y), s.mid(i, n));
             i += n - 1;
         }
     }

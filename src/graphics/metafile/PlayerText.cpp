@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "../Limits.h"
+#include "CharacterSet.h"
 #include "MetafileFont.h"
 #include "MetafilePlayer.h"
 #include "PlayerGeometry.h"
@@ -14,8 +15,8 @@ using namespace player_geometry;
 void MetafilePlayer::TextOutBytes(QPointF p, const QByteArray& bytes, const QVector<double>& dx,
                                   uint32_t options, const QRectF* rect) {
     QVector<int> charBytes;
-    const QString text =
-        DecodeCharset(bytes, TextCharset(state_.font.charset, state_.font.face), &charBytes);
+    const QString text = DecodeCharset(bytes, TextCharset(state_.font.charset, state_.font.face),
+                                       &charBytes, SymbolFaceOf(state_.font.face));
     // The file spaces bytes; a character that took two bytes takes both advances.
     QVector<double> perChar;
     if (!dx.isEmpty()) {
@@ -31,7 +32,30 @@ void MetafilePlayer::TextOutBytes(QPointF p, const QByteArray& bytes, const QVec
 
 void MetafilePlayer::TextOutUnicode(QPointF p, const QString& text, const QVector<double>& dx,
                                     uint32_t options, const QRectF* rect) {
-    TextOut(p, text, dx, options, rect);
+    const GdiFont& f = state_.font;
+    if (TextCharset(f.charset, f.face) != charset::Symbol) {
+        TextOut(p, text, dx, options, rect);
+        return;
+    }
+    // A symbol font's glyphs are reached by their byte numbers, as such or in the private range
+    // at 0xf000 that symbol fonts map them to.
+    const SymbolFace face = SymbolFaceOf(f.face);
+    QString mapped;
+    QVector<double> spacing;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const double advance = i < dx.size() ? dx[i] : 0;
+        QString part(text[i]);
+        if (c < 0x100 || (c >= 0xf000 && c <= 0xf0ff))
+            part = DecodeCharset(QByteArray(1, static_cast<char>(c & 0xff)), charset::Symbol,
+                                 nullptr, face);
+        mapped += part;
+        if (!dx.isEmpty()) {
+            spacing.append(advance);
+            for (qsizetype k = 1; k < part.size(); ++k) spacing.append(0);
+        }
+    }
+    TextOut(p, mapped, spacing, options, rect);
 }
 
 void MetafilePlayer::TextOut(QPointF p, const QString& textIn, const QVector<double>& dx,
@@ -74,10 +98,10 @@ void MetafilePlayer::TextOut(QPointF p, const QString& textIn, const QVector<dou
     st.font = MakeQFont(f);
     st.face = f.face;
     st.charset = TextCharset(f.charset, f.face);
-    if (f.height > 0) pixelHeight *= EmPerCellHeight(st.font);
+    if (f.height > 0) pixelHeight *= EmPerCellHeight(f.face, st.font);
     st.pixelHeight = pixelHeight;
     if (f.width != 0) {
-        const double avg = AverageCharWidth(st.font, pixelHeight);
+        const double avg = AverageCharWidth(f.face, st.font, pixelHeight);
         if (avg > 0) st.xScale = std::clamp(std::abs(f.width) * scaleX / avg, 0.05, 20.0);
     }
     // A page that mirrors x still writes text left to right with upright glyphs: only the world

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "../Limits.h"
+#include "TextPlacement.h"
 
 namespace {
 
@@ -463,56 +464,28 @@ void SvgSink::DrawText(const SinkText& t) {
     if (!begun_ || t.text.isEmpty()) return;
     // Placed as PainterSink places it, in output pixels, then written in the device space of
     // the document's group.
-    const QPointF origin = base_.map(t.origin);
-    const double sx = std::hypot(base_.m11(), base_.m12());
-    const double sy = std::hypot(base_.m21(), base_.m22());
-    const double px = t.pixelHeight * sy;
-    if (!(px >= 0.5) || px > 20000 || !(sx > 0) || !(sy > 0)) return;
-    if (!Writable(origin.x()) || !Writable(origin.y()) || !std::isfinite(t.angle)) return;
-    QFont font = t.font;
-    const int ipx = std::max(1, static_cast<int>(std::lround(px)));
-    font.setPixelSize(ipx);
-    const double ky = px / ipx;
-    const double kx = ky * t.xScale * (sx / sy);
-    if (!(kx > 0) || !std::isfinite(kx)) return;
-    QTransform local;
-    local.translate(origin.x(), origin.y());
-    local.rotate(-t.angle);
-    local.scale(kx, ky);
+    if (!Writable(base_.map(t.origin).x()) || !Writable(base_.map(t.origin).y()) ||
+        !std::isfinite(t.angle))
+        return;
+    const QString text = XmlSafe(t.text);
+    SinkText safe = t;
+    safe.text = text;
+    const std::optional<TextPlacement> p = PlaceText(safe, base_, false);
+    if (!p) return;
     bool invertible = false;
     const QTransform fromPixels = base_.inverted(&invertible);
     if (!invertible) return;
-    const QTransform placed = local * fromPixels;
-    if (!Writable(placed)) return;
-
-    const QString text = XmlSafe(t.text);
-    const QFontMetricsF metrics(font);
-    double width = 0;
-    QVector<double> advances;
-    if (!t.advances.isEmpty()) {
-        advances.reserve(t.advances.size());
-        for (double a : t.advances) {
-            advances.append(a * sx / kx);
-            width += advances.back();
-        }
-    } else {
-        width = metrics.horizontalAdvance(text);
-    }
-    if (!Writable(width)) return;
-    double x = 0;
-    if (t.hAlign == 1) x = -width;
-    if (t.hAlign == 2) x = -width / 2;
-    double y = 0;
-    if (t.vAlign == 0) y = metrics.ascent();
-    if (t.vAlign == 1) y = -metrics.descent();
+    const QTransform placed = p->local * fromPixels;
+    if (!Writable(placed) || !Writable(p->width)) return;
+    const int ipx = p->pixelSize;
 
     QByteArray out = "<g transform=\"" + Matrix(placed) + "\">";
     if (t.opaqueBackground) {
         out += "<rect";
-        Attribute(out, "x", x);
-        Attribute(out, "y", y - metrics.ascent());
-        Attribute(out, "width", width);
-        Attribute(out, "height", metrics.ascent() + metrics.descent());
+        Attribute(out, "x", p->x);
+        Attribute(out, "y", p->y - p->ascent);
+        Attribute(out, "width", p->width);
+        Attribute(out, "height", p->ascent + p->descent);
         Paint(out, "fill", t.background);
         out += "/>";
     }
@@ -520,19 +493,17 @@ void SvgSink::DrawText(const SinkText& t) {
     // One position per character: where the file gives the advances, each glyph goes where
     // the file put it.
     QByteArray xs;
-    if (advances.isEmpty()) {
-        Number(xs, x);
+    if (p->starts.isEmpty()) {
+        Number(xs, p->x);
     } else {
         for (qsizetype i = 0; i < text.size(); ++i) {
             if (!xs.isEmpty()) xs += ' ';
-            Number(xs, x);
-            const qsizetype n = (text[i].isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
-            for (qsizetype k = 0; k < n && i + k < advances.size(); ++k) x += advances[i + k];
-            i += n - 1;
+            Number(xs, p->starts[i]);
+            if (text[i].isHighSurrogate() && i + 1 < text.size()) ++i;
         }
     }
     Attribute(out, "x", xs);
-    Attribute(out, "y", y);
+    Attribute(out, "y", p->y);
     // The face the file named first, for programs that have it; then the face drawn with here.
     QByteArray families = Family(t.face);
     if (t.font.family() != t.face) families += ", " + Family(t.font.family());

@@ -89,12 +89,14 @@ int Rop2Code(SinkRop rop) {
 
 // Encodes text for an ANSI record: in the character set the file named when it can hold the
 // text, else the Western set, else Shift-JIS. bytesPerChar gets each UTF-16 unit's byte count.
-QByteArray EncodeText(const QString& text, int& charset, QVector<int>& bytesPerChar) {
+QByteArray EncodeText(const QString& text, int& charset, QVector<int>& bytesPerChar,
+                      SymbolFace face = SymbolFace::Symbol) {
     if (charset == 2) {
         bool ok = false;
-        QByteArray out = EncodeSymbol(text, &ok);
+        QByteArray out = EncodeSymbol(text, &ok, face);
         if (ok) {
-            bytesPerChar = QVector<int>(text.size(), 1);
+            bytesPerChar.clear();
+            for (QChar c : text) bytesPerChar.append(c.isLowSurrogate() ? 0 : 1);
             return out;
         }
     }
@@ -524,14 +526,14 @@ void WmfWriterSink::StrokePath(const QPainterPath& path, const SinkPen& pen) {
 void WmfWriterSink::DrawText(const SinkText& t) {
     int charset = t.charset;
     QVector<int> bytesPerChar;
-    const QByteArray bytes = EncodeText(t.text, charset, bytesPerChar);
+    const QByteArray bytes = EncodeText(t.text, charset, bytesPerChar, SymbolFaceOf(t.face));
     if (bytes.isEmpty() || bytes.size() > 32000) return;
 
     QByteArray f;
     Put16(f, -std::max<int>(1, Len(t.pixelHeight)));
     int width = 0;
     if (std::abs(t.xScale - 1) > 0.01)
-        width = Len(AverageCharWidth(t.font, t.pixelHeight) * t.xScale);
+        width = Len(AverageCharWidth(t.face, t.font, t.pixelHeight) * t.xScale);
     Put16(f, width);
     const int angle = static_cast<int>(std::lround(std::fmod(t.angle, 360.0) * 10));
     Put16(f, angle);
