@@ -10,17 +10,9 @@
 #include "graphics/metafile/MetafileFont.h"
 #include "graphics/metafile/RecordingSink.h"
 #include "graphics/metafile/TMetafile.h"
+#include "support/LittleEndian.h"
 
 namespace {
-
-void Put16(QByteArray& b, int v) {
-    b.append(static_cast<char>(v & 0xff));
-    b.append(static_cast<char>((v >> 8) & 0xff));
-}
-void Put32(QByteArray& b, int64_t v) {
-    Put16(b, static_cast<int>(v & 0xffff));
-    Put16(b, static_cast<int>((v >> 16) & 0xffff));
-}
 
 // A placeable Windows metafile of width × height logical units, one unit a pixel (MM_TEXT),
 // with one font and one TextOut at (x, y).
