@@ -10,6 +10,7 @@
 #include "graphics/ScaleDown.h"
 #include "graphics/metafile/TMetafile.h"
 #include "support/LittleEndian.h"
+#include "support/MetafileBuilder.h"
 
 namespace {
 
@@ -26,39 +27,6 @@ constexpr int kDarkLineRow = 40;
 constexpr int kBarsTop = 60, kBarsBottom = 100;
 // Bars a small pixel wide, each filling a pixel column, a clear column between two.
 constexpr int kFirstBarColumn = 20, kBars = 8;
-
-// A placeable Windows metafile of kUnits square at 960 units to the inch.
-class Wmf {
-  public:
-    Wmf& Rec(uint16_t function, std::initializer_list<int> words) {
-        Put32(records_, 3 + static_cast<int64_t>(words.size()));
-        Put16(records_, function);
-        for (int w : words) Put16(records_, w);
-        return *this;
-    }
-    QByteArray Bytes() const {
-        QByteArray h;
-        const int words[10] = {0xcdd7, 0x9ac6, 0, 0, 0, kUnits, kUnits, 960, 0, 0};
-        int sum = 0;
-        for (int w : words) {
-            Put16(h, w);
-            sum ^= w;
-        }
-        Put16(h, sum);
-        for (int w : {1, 9, 0x300}) Put16(h, w);
-        Put32(h, 9 + records_.size() / 2 + 3);
-        Put16(h, 8);
-        Put32(h, 100);
-        Put16(h, 0);
-        QByteArray eof;
-        Put32(eof, 3);
-        Put16(eof, 0);
-        return h + records_ + eof;
-    }
-
-  private:
-    QByteArray records_;
-};
 
 // Natural rows and columns in logical units: the middle of natural pixel n.
 int Mid(int naturalPixel) {
@@ -91,7 +59,7 @@ QByteArray GdiFixture(bool floodFill) {
         const int left = (kFirstBarColumn + 2 * i) * 80;
         w.Rec(0x041b, {kBarsBottom * 80, left + 80, kBarsTop * 80, left});
     }
-    return w.Bytes();
+    return w.Placeable(0, 0, kUnits, kUnits, 960);  // kUnits square at 960 units to the inch
 }
 
 // An enhanced metafile of the same size carrying EMF+ only: the same two lines, of a pen of no

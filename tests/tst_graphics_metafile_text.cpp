@@ -11,6 +11,7 @@
 #include "graphics/metafile/RecordingSink.h"
 #include "graphics/metafile/TMetafile.h"
 #include "support/LittleEndian.h"
+#include "support/MetafileBuilder.h"
 
 namespace {
 
@@ -18,62 +19,29 @@ namespace {
 // with one font and one TextOut at (x, y).
 QByteArray WmfText(int width, int height, int fontHeight, int fontWidth, int weight,
                    uint8_t charset, const QByteArray& face, const QByteArray& text, int x, int y) {
-    QByteArray records;
-    auto rec = [&](uint16_t function, std::initializer_list<int> words, const QByteArray& tail) {
-        QByteArray p;
-        for (int w : words) Put16(p, w);
-        p += tail;
-        if (p.size() & 1) p.append('\0');
-        Put32(records, 3 + p.size() / 2);
-        Put16(records, function);
-        records += p;
-    };
-    rec(0x020c, {height, width}, {});  // SetWindowExt
+    Wmf wmf;
+    wmf.Rec(0x020c, {height, width});  // SetWindowExt
     QByteArray font;
     for (int v : {fontHeight, fontWidth, 0, 0, weight}) Put16(font, v);
     font += QByteArray("\0\0\0", 3) + static_cast<char>(charset) + QByteArray(4, '\0');
     font += face + QByteArray(32 - face.size(), '\0');
-    rec(0x02fb, {}, font);  // CreateFontIndirect
-    rec(0x012d, {0}, {});   // SelectObject
-    rec(0x0102, {1}, {});   // SetBkMode: transparent
+    wmf.Rec(0x02fb, {}, font);  // CreateFontIndirect
+    wmf.Rec(0x012d, {0});       // SelectObject
+    wmf.Rec(0x0102, {1});       // SetBkMode: transparent
     QByteArray t = text;
     if (t.size() & 1) t.append('\0');
     QByteArray at;
     Put16(at, y);
     Put16(at, x);
-    rec(0x0521, {static_cast<int>(text.size())}, t + at);  // TextOut
-    QByteArray eof;
-    Put32(eof, 3);
-    Put16(eof, 0);
-    QByteArray b;
-    for (int w : {1, 9, 0x300}) Put16(b, w);
-    Put32(b, 9 + (records.size() + eof.size()) / 2);
-    Put16(b, 1);
-    Put32(b, 16);
-    Put16(b, 0);
-    QByteArray h;
-    const int words[10] = {0xcdd7, 0x9ac6, 0, 0, 0, width, height, 96, 0, 0};
-    int sum = 0;
-    for (int w : words) {
-        Put16(h, w);
-        sum ^= w & 0xffff;
-    }
-    Put16(h, sum);
-    return h + b + records + eof;
+    wmf.Rec(0x0521, {static_cast<int>(text.size())}, t + at);  // TextOut
+    return wmf.Placeable(0, 0, width, height, 96);
 }
 
 // An enhanced metafile with a 100 × 50 pixel frame (MM_TEXT, a unit a pixel), one font and one
 // ExtTextOutW at (x, y).
 QByteArray EmfText(int fontHeight, uint8_t charset, const QString& face, const QString& text, int x,
                    int y) {
-    QByteArray records;
-    int count = 0;
-    auto rec = [&](uint32_t type, const QByteArray& params) {
-        Put32(records, type);
-        Put32(records, 8 + params.size());
-        records += params;
-        ++count;
-    };
+    Emf emf;
     QByteArray font;
     Put32(font, 1);
     for (int v : {fontHeight, 0, 0, 0, 400}) Put32(font, v);
@@ -83,34 +51,17 @@ QByteArray EmfText(int fontHeight, uint8_t charset, const QString& face, const Q
         name[2 * i] = static_cast<char>(face[i].unicode() & 0xff);
         name[2 * i + 1] = static_cast<char>(face[i].unicode() >> 8);
     }
-    rec(82, font + name);  // ExtCreateFontIndirectW
-    QByteArray select;
-    Put32(select, 1);
-    rec(37, select);  // SelectObject
-    QByteArray mode;
-    Put32(mode, 1);
-    rec(18, mode);  // SetBkMode: transparent
+    emf.Rec(82, font + name);  // ExtCreateFontIndirectW
+    emf.Ints(37, {1});         // SelectObject
+    emf.Ints(18, {1});         // SetBkMode: transparent
     QByteArray run;
     for (int v : {0, 0, 0, 0, 1}) Put32(run, v);  // bounds, graphics mode
     for (int v : {0, 0}) Put32(run, v);           // scales (unused in this mode)
     for (int v : {x, y, static_cast<int>(text.size()), 60, 0x100, 0}) Put32(run, v);
     for (QChar c : text) Put16(run, c.unicode());
     if (text.size() & 1) Put16(run, 0);
-    rec(84, run);  // ExtTextOutW
-    QByteArray eof;
-    for (int v : {14, 20, 0, 16, 20}) Put32(eof, v);
-    QByteArray h;
-    Put32(h, 1);
-    Put32(h, 108);
-    for (int v : {0, 0, 99, 49, 0, 0, 2500, 1250}) Put32(h, v);
-    Put32(h, 0x464d4520);
-    Put32(h, 0x10000);
-    Put32(h, 108 + records.size() + eof.size());
-    Put32(h, count + 2);
-    Put16(h, 16);
-    Put16(h, 0);
-    for (int v : {0, 0, 0, 1000, 1000, 250, 250, 0, 0, 0, 250000, 250000}) Put32(h, v);
-    return h + records + eof;
+    emf.Rec(84, run);  // ExtTextOutW
+    return emf.Bytes();
 }
 
 QImage Draw(const QByteArray& bytes, QSize size) {
